@@ -1,0 +1,77 @@
+#pragma once
+
+// The record of one run and the two read-only tables that feed it.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tervanta {
+
+// One row of the product table: what choosing a MODIS product sets.
+struct ProductSpec {
+    std::string_view productType;       // "MOD021KM", matched exactly
+    int bandCount;                      // bands of the product's science data set
+    std::string_view defaultBandMask;   // one "1" per band, space separated
+    std::string_view sdsName;           // science data set read from each granule
+    int resolutionEntry;                // entry of the resolution list chosen, -1 for none
+};
+
+enum class Projection { Geographic, Albers, Sinusoidal };
+
+// One row of the projection table.
+struct ProjectionSpec {
+    Projection projection;
+    std::string_view caption;               // option caption: "Albers"
+    std::string_view projectionName;        // MRTSwath's name: "ALBERS"
+    std::string_view projectionParameters;  // fifteen GCTP values, spaces kept as they stand
+    std::span<const std::string_view> resolutions;
+};
+
+std::span<const ProductSpec> ProductTable();
+std::span<const ProjectionSpec> ProjectionTable();
+
+// Exact, case-sensitive look-up; nullptr when no row has that type.
+const ProductSpec* FindProduct(std::string_view productType);
+const ProjectionSpec& FindProjection(Projection projection);
+
+// The record of one run. Callers fill the inputs; CreateBatch overwrites every derived field.
+struct BatchJob {
+    // Inputs. Folder texts are prefixes: they are expected to end with a path separator.
+    std::string mrtDir;        // folder of swath2grid
+    std::string sourceDir;     // folder scanned, and where every output goes
+    std::string mergeDir;      // folder of gdal_merge.py
+    std::string bandMaskText;  // band mask exactly as typed
+    // The product last applied; bandCount and sdsName come from the same choice.
+    std::string productType;
+    int bandCount = 0;
+    std::string sdsName;
+    Projection projection = Projection::Albers;
+    std::string west = "0";
+    std::string north = "0";
+    std::string east = "0";
+    std::string south = "0";
+    bool stackBands = true;
+    bool removeParams = true;
+    bool removeBands = true;
+
+    // Derived by the run.
+    std::vector<int> selectedBands;  // 1-based, ascending
+    std::string projectionName;
+    std::string projectionParameters;
+    std::string upperLeft;   // "west north"
+    std::string lowerRight;  // "east south"
+    bool writeCorners = false;
+    // Parallel lists, sorted by granule name: granule i pairs with geolocation file i.
+    std::vector<std::string> granuleNames;      // file name without ".hdf"
+    std::vector<std::string> granuleFileNames;  // file name as listed
+    std::vector<std::string> granuleKeys;       // acquisition key as it stands in the name
+    std::vector<std::string> geoFileNames;      // MOD03 file name as listed
+    std::vector<std::string> outputBases;       // sourceDir + name part + "_res"
+    std::size_t granuleCount = 0;
+    std::string batchPath;
+};
+
+}  // namespace tervanta

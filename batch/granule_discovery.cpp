@@ -1,0 +1,139 @@
+#include "batch/granule_discovery.h"
+
+#include "batch/batch_job.h"
+#include "batch/text_rules.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace tervanta {
+namespace {
+
+constexpr std::size_t kKeyLength = 13;
+constexpr std::size_t kCollectionLength = 3;
+
+std::string_view ShortName(std::string_view fileName) { return fileName.substr(0, fileName.find('.')); }
+
+bool IsHdfFile(std::string_view fileName) {
+    return fileName.size() >= 3 && ToUpperAscii(fileName.substr(fileName.size() - 3)) == "HDF";
+}
+
+// The three characters after the key and its dot: the collection, 005 or 006.
+std::string_view Collection(std::string_view fileName) {
+    const std::size_t keyStart = fileName.find('.') + 1;
+    const std::size_t start = keyStart + kKeyLength + 1;
+    return start < fileName.size() ? fileName.substr(start, kCollectionLength) : std::string_view{};
+}
+
+// Terra granules pair with MOD03, Aqua granules with MYD03.
+std::string GeolocationProduct(std::string_view productType) {
+    return std::string(productType.substr(0, 3)) + "03";
+}
+
+// The geolocation files of the folder, by key and by key plus collection; each maps to the first
+// matching name in ordinal order.
+class GeolocationIndex {
+public:
+    explicit GeolocationIndex(std::vector<std::string_view> names) {
+        std::ranges::sort(names);
+        for (const std::string_view name : names) {
+            const std::string key = ToUpperAscii(AcquisitionKey(name));
+            byKey_.try_emplace(key, name);
+            byKeyAndCollection_.try_emplace(key + '.' + ToUpperAscii(Collection(name)), name);
+        }
+    }
+
+    const std::string_view* Find(std::string_view granuleFileName) const {
+        const std::string key = ToUpperAscii(AcquisitionKey(granuleFileName));
+        const auto sameCollection =
+            byKeyAndCollection_.find(key + '.' + ToUpperAscii(Collection(granuleFileName)));
+        if (sameCollection != byKeyAndCollection_.end()) return &sameCollection->second;
+        const auto sameKey = byKey_.find(key);
+        return sameKey == byKey_.end() ? nullptr : &sameKey->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::string_view> byKey_;
+    std::unordered_map<std::string, std::string_view> byKeyAndCollection_;
+};
+
+struct AcceptedGranule {
+    std::string name;
+    std::string_view fileName;
+    std::string_view geoFileName;
+};
+
+}  // namespace
+
+std::string_view AcquisitionKey(std::string_view fileName) {
+    const std::size_t dot = fileName.find('.');
+    return dot == std::string_view::npos ? std::string_view{} : fileName.substr(dot + 1, kKeyLength);
+}
+
+std::string GranuleName(std::string_view fileName) {
+    std::string name;
+    name.reserve(fileName.size());
+    for (std::size_t i = 0; i < fileName.size();) {
+        if (ToUpperAscii(fileName.substr(i, 4)) == ".HDF") {
+            i += 4;
+        } else {
+            name += fileName[i++];
+        }
+    }
+    return name;
+}
+
+std::vector<SkippedFile> DiscoverGranules(BatchJob& job, std::span<const std::string> fileNames) {
+    const std::string geolocationProduct = GeolocationProduct(job.productType);
+    std::vector<std::string_view> geolocationNames;
+    std::vector<std::string_view> granuleCandidates;
+    std::vector<SkippedFile> skipped;
+    for (const std::string& fileName : fileNames) {
+        if (!IsHdfFile(fileName)) continue;
+        const std::string product = ToUpperAscii(ShortName(fileName));
+        if (product == geolocationProduct) {
+            geolocationNames.push_back(fileName);
+        } else if (FindProduct(product) == nullptr) {
+            continue;
+        } else if (product == job.productType) {
+            granuleCandidates.push_back(fileName);
+        } else {
+            skipped.push_back({fileName, SkipReason::OtherProduct});
+        }
+    }
+
+    const GeolocationIndex geolocation(std::move(geolocationNames));
+    std::vector<AcceptedGranule> accepted;
+    accepted.reserve(granuleCandidates.size());
+    for (const std::string_view fileName : granuleCandidates) {
+        if (const std::string_view* geoFileName = geolocation.Find(fileName)) {
+            accepted.push_back({GranuleName(fileName), fileName, *geoFileName});
+        } else {
+            skipped.push_back({std::string(fileName), SkipReason::NoGeolocation});
+        }
+    }
+
+    // X.HDF sorts before X.hdf, so the first in ordinal name order keeps the granule name.
+    std::ranges::sort(accepted, [](const AcceptedGranule& a, const AcceptedGranule& b) {
+        return a.name != b.name ? a.name < b.name : a.fileName < b.fileName;
+    });
+
+    job.granuleNames.clear();
+    job.granuleFileNames.clear();
+    job.granuleKeys.clear();
+    job.geoFileNames.clear();
+    for (const AcceptedGranule& granule : accepted) {
+        if (!job.granuleNames.empty() && job.granuleNames.back() == granule.name) {
+            skipped.push_back({std::string(granule.fileName), SkipReason::DuplicateName});
+            continue;
+        }
+        job.granuleNames.push_back(granule.name);
+        job.granuleFileNames.emplace_back(granule.fileName);
+        job.granuleKeys.emplace_back(AcquisitionKey(granule.fileName));
+        job.geoFileNames.emplace_back(granule.geoFileName);
+    }
+    job.granuleCount = job.granuleNames.size();
+    return skipped;
+}
+
+}  // namespace tervanta

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tervanta {
+
+struct BatchJob;
+
+enum class SkipReason {
+    NoGeolocation,  // no geolocation HDF file of the granule's key
+    OtherProduct,   // a granule of a product other than the run's
+    DuplicateName,  // another accepted file gives the same granule name
+};
+
+struct SkippedFile {
+    std::string fileName;
+    SkipReason reason;
+};
+
+// The 13 characters after the first dot (A2010183.0520), or as many as the name has.
+std::string_view AcquisitionKey(std::string_view fileName);
+
+// The file name with every ".hdf", in any case, removed.
+std::string GranuleName(std::string_view fileName);
+
+// Fills the granule lists of job from the names of the files in job.sourceDir. A granule of
+// job.productType is accepted when a geolocation HDF file of the same key (compared without
+// regard to case) is listed; among several, the one of the granule's collection wins, then the
+// first in ordinal name order. The lists come out sorted by granule name.
+std::vector<SkippedFile> DiscoverGranules(BatchJob& job, std::span<const std::string> fileNames);
+
+}  // namespace tervanta

@@ -1,0 +1,76 @@
+#include "batch/output_names.h"
+
+#include "batch/batch_job.h"
+#include "batch/text_rules.h"
+
+#include <functional>
+#include <unordered_set>
+
+namespace tervanta {
+namespace {
+
+constexpr std::size_t kDateLength = 8;  // A2010183
+constexpr std::size_t kTimeStart = 9;   // 0520 in A2010183.0520
+constexpr std::size_t kTimeLength = 4;
+
+std::string AcquisitionDate(const BatchJob& job, std::size_t granule) {
+    return job.granuleKeys[granule].substr(0, kDateLength);
+}
+
+std::string AcquisitionDateAndTime(const BatchJob& job, std::size_t granule) {
+    const std::string& key = job.granuleKeys[granule];
+    const std::string time = key.size() > kTimeStart ? key.substr(kTimeStart, kTimeLength) : "";
+    return AcquisitionDate(job, granule) + '_' + time;
+}
+
+using NamePart = std::function<std::string(const BatchJob&, std::size_t)>;
+
+// Case-insensitive, since Windows file names are.
+bool IsUniqueForEveryGranule(const BatchJob& job, const NamePart& part) {
+    std::unordered_set<std::string> seen;
+    seen.reserve(job.granuleCount);
+    for (std::size_t i = 0; i < job.granuleCount; ++i) {
+        if (!seen.insert(ToUpperAscii(part(job, i))).second) return false;
+    }
+    return true;
+}
+
+bool IsWhitespace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string SdsFileLabel(std::string sdsName) {
+    for (char& c : sdsName) {
+        if (IsWhitespace(c)) c = '_';
+    }
+    return sdsName;
+}
+
+}  // namespace
+
+void AssignOutputBases(BatchJob& job) {
+    NamePart naming = [](const BatchJob& j, std::size_t i) { return j.granuleNames[i]; };
+    for (const NamePart& shorter : {NamePart(AcquisitionDate), NamePart(AcquisitionDateAndTime)}) {
+        if (IsUniqueForEveryGranule(job, shorter)) {
+            naming = shorter;
+            break;
+        }
+    }
+    job.outputBases.clear();
+    job.outputBases.reserve(job.granuleCount);
+    for (std::size_t i = 0; i < job.granuleCount; ++i) {
+        job.outputBases.push_back(job.sourceDir + naming(job, i) + "_res");
+    }
+}
+
+std::string ParameterFilePath(const BatchJob& job, std::size_t granule) {
+    return job.sourceDir + job.granuleNames[granule] + ".prm";
+}
+
+std::string StackPath(const BatchJob& job, std::size_t granule) { return job.outputBases[granule] + ".tif"; }
+
+std::string BandFilePath(const BatchJob& job, std::size_t granule, int band) {
+    std::string path = job.outputBases[granule] + '_' + SdsFileLabel(job.sdsName);
+    if (job.bandCount > 1) path += "_b" + std::to_string(band - 1);
+    return path + ".tif";
+}
+
+}  // namespace tervanta

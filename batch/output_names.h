@@ -1,0 +1,25 @@
+#pragma once
+
+// Names of the files a run writes and of those the outside tools write when the script runs.
+
+#include <cstddef>
+#include <string>
+
+namespace tervanta {
+
+struct BatchJob;
+
+// Gives every granule an output base that no other granule of the run shares: the acquisition
+// date when dates are unique, else date and time (A2010183_0520), else the granule name.
+void AssignOutputBases(BatchJob& job);
+
+std::string ParameterFilePath(const BatchJob& job, std::size_t granule);
+
+// What gdal_merge.py writes: output base + ".tif".
+std::string StackPath(const BatchJob& job, std::size_t granule);
+
+// What swath2grid writes for one 1-based band: output base, "_", the SDS name with each whitespace
+// character replaced by "_", then "_b" and the zero-based band unless the SDS has a single layer.
+std::string BandFilePath(const BatchJob& job, std::size_t granule, int band);
+
+}  // namespace tervanta

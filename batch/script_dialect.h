@@ -1,0 +1,41 @@
+#pragma once
+
+// How the generated script spells its few kinds of line for the shell that runs it.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tervanta {
+
+class ScriptDialect {
+public:
+    virtual ~ScriptDialect() = default;
+
+    virtual std::string_view FileName() const = 0;
+    virtual std::string_view LineEnd() const = 0;
+    // The lines before the environment: what made the script and whom to contact.
+    virtual std::vector<std::string> Preamble() const = 0;
+    // Sets an environment variable for the programs the script starts; the value arrives clean.
+    virtual std::string SetVariable(std::string_view name, std::string_view value) const = 0;
+    virtual std::string PrependToPath(std::string_view folder) const = 0;
+    // One argument that the shell passes on unchanged, whatever characters it holds.
+    virtual std::string Quote(std::string_view argument) const = 0;
+    virtual std::string_view PythonCommand() const = 0;
+    virtual std::string RemoveFile(std::string_view path) const = 0;
+};
+
+// cmd's batch script, "!process-modis.bat".
+class BatchDialect final : public ScriptDialect {
+public:
+    std::string_view FileName() const override { return "!process-modis.bat"; }
+    std::string_view LineEnd() const override { return "\r\n"; }
+    std::vector<std::string> Preamble() const override;
+    std::string SetVariable(std::string_view name, std::string_view value) const override;
+    std::string PrependToPath(std::string_view folder) const override;
+    std::string Quote(std::string_view argument) const override;
+    std::string_view PythonCommand() const override { return "python"; }
+    std::string RemoveFile(std::string_view path) const override;
+};
+
+}  // namespace tervanta

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tervanta {
+
+// Locale-independent: MODIS names and the outside tools' keywords are ASCII.
+std::string ToUpperAscii(std::string_view text);
+
+}  // namespace tervanta

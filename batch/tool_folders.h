@@ -1,0 +1,17 @@
+#pragma once
+
+// Folders of the outside tools that the script derives from the two tool folders.
+
+#include <string>
+#include <string_view>
+
+namespace tervanta {
+
+// MRTSwath keeps its data folder beside its bin folder: every folder named "bin" becomes "data".
+std::string MrtDataFolder(std::string_view mrtDir);
+
+// The root of a GDAL layout whose bin folder holds gdal_merge.py and whose pymod folder holds the
+// Python modules: every "bin" folder followed by a separator is removed.
+std::string PythonRoot(std::string_view mergeDir);
+
+}  // namespace tervanta

@@ -1,0 +1,184 @@
+#include "cli/batch_command.h"
+
+#include "batch/build_info.h"
+#include "batch/create_batch.h"
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tervanta {
+namespace {
+
+constexpr std::string_view kUsage = "Usage: tervanta-batch [options] SOURCE_DIR\n";
+constexpr std::string_view kHelpDetail =
+    "\n"
+    "Writes one MRTSwath parameter file per granule in SOURCE_DIR and the script\n"
+    "\"!process-modis.bat\" that reprojects them with swath2grid and stacks their bands\n"
+    "with gdal_merge.py. The outside tools are not started.\n"
+    "\n"
+    "  --product TYPE      MOD02QKM, MOD02HKM, MOD021KM or MOD14 (required)\n"
+    "  --bands MASK        band mask as typed (default: the product's default mask)\n"
+    "  --projection NAME   geographic, albers or sinusoidal (default: albers)\n"
+    "  --mrt DIR           folder of swath2grid (default: empty)\n"
+    "  --gdal DIR          folder of gdal_merge.py (default: empty)\n"
+    "  --north N --east E --south S --west W   corner texts as typed (default: 0)\n"
+    "  --no-stack          do not stack the bands of each granule\n"
+    "  --keep-params       keep the parameter files after reprojection\n"
+    "  --keep-bands        keep the single-band files after stacking\n"
+    "  --help              show this help\n"
+    "  --version           show the version\n"
+    "\n"
+    "Exit status: 0 when the files were written, 1 when the folder holds nothing to\n"
+    "process, 2 on an error.\n";
+
+class CommandLineReporter final : public RunReporter {
+public:
+    CommandLineReporter(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+
+    void Show(const RunMessage& message) override {
+        std::ostream& stream = message.kind == RunMessage::Kind::Information ? out_ : err_;
+        if (message.kind == RunMessage::Kind::Warning) stream << "Warning: ";
+        stream << message.text << '\n';
+        if (!message.detail.empty()) stream << message.detail << '\n';
+    }
+
+private:
+    std::ostream& out_;
+    std::ostream& err_;
+};
+
+bool EndsWithSeparator(std::string_view folder) {
+#ifdef _WIN32
+    return folder.ends_with('\\') || folder.ends_with('/');
+#else
+    return folder.ends_with('/');
+#endif
+}
+
+std::string AsFolderText(std::string folder) {
+#ifdef _WIN32
+    constexpr char kSeparator = '\\';
+#else
+    constexpr char kSeparator = '/';
+#endif
+    if (!folder.empty() && !EndsWithSeparator(folder)) folder += kSeparator;
+    return folder;
+}
+
+std::optional<Projection> ProjectionNamed(std::string_view name) {
+    static const std::map<std::string_view, Projection> kNames{
+        {"geographic", Projection::Geographic}, {"albers", Projection::Albers}, {"sinusoidal", Projection::Sinusoidal}};
+    const auto found = kNames.find(name);
+    return found == kNames.end() ? std::nullopt : std::optional(found->second);
+}
+
+struct UsageError {
+    std::string text;
+};
+
+// The options that take a value, and the BatchJob text each one sets.
+std::string* TextOption(std::string_view option, BatchJob& job, std::string& productType, std::string& projection,
+                        std::optional<std::string>& bands) {
+    if (option == "--product") return &productType;
+    if (option == "--projection") return &projection;
+    if (option == "--mrt") return &job.mrtDir;
+    if (option == "--gdal") return &job.mergeDir;
+    if (option == "--north") return &job.north;
+    if (option == "--east") return &job.east;
+    if (option == "--south") return &job.south;
+    if (option == "--west") return &job.west;
+    if (option == "--bands") return &bands.emplace();
+    return nullptr;
+}
+
+enum class Request { Run, Help, Version };
+
+std::variant<Request, UsageError> ParseArguments(std::span<const std::string> arguments, BatchJob& job) {
+    std::string productType;
+    std::string projection = "albers";
+    std::optional<std::string> bands;
+    std::vector<std::string> folders;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view argument = arguments[i];
+        if (argument == "--help") return Request::Help;
+        if (argument == "--version") return Request::Version;
+        if (argument == "--no-stack") {
+            job.stackBands = false;
+        } else if (argument == "--keep-params") {
+            job.removeParams = false;
+        } else if (argument == "--keep-bands") {
+            job.removeBands = false;
+        } else if (argument.starts_with("--")) {
+            const std::size_t equals = argument.find('=');
+            const std::string_view option = argument.substr(0, equals);
+            std::string* value = TextOption(option, job, productType, projection, bands);
+            if (value == nullptr) return UsageError{"unknown option " + std::string(option)};
+            if (equals != std::string_view::npos) {
+                *value = argument.substr(equals + 1);
+            } else if (i + 1 < arguments.size()) {
+                *value = arguments[++i];
+            } else {
+                return UsageError{"option " + std::string(option) + " needs a value"};
+            }
+        } else {
+            folders.emplace_back(argument);
+        }
+    }
+
+    if (folders.size() != 1) return UsageError{folders.empty() ? "SOURCE_DIR is missing" : "only one SOURCE_DIR is taken"};
+    const ProductSpec* product = FindProduct(productType);
+    if (product == nullptr) {
+        return UsageError{productType.empty() ? "--product is required"
+                                              : "unknown product " + productType +
+                                                    " (choose MOD02QKM, MOD02HKM, MOD021KM or MOD14)"};
+    }
+    const std::optional<Projection> chosen = ProjectionNamed(projection);
+    if (!chosen) return UsageError{"unknown projection " + projection + " (choose geographic, albers or sinusoidal)"};
+
+    job.sourceDir = AsFolderText(folders.front());
+    job.mrtDir = AsFolderText(job.mrtDir);
+    job.mergeDir = AsFolderText(job.mergeDir);
+    job.productType = product->productType;
+    job.bandCount = product->bandCount;
+    job.sdsName = product->sdsName;
+    job.bandMaskText = bands.value_or(std::string(product->defaultBandMask));
+    job.projection = *chosen;
+    return Request::Run;
+}
+
+void PrintUsageError(const UsageError& error, std::ostream& err) {
+    err << "tervanta-batch: " << error.text << '\n' << kUsage << "Try 'tervanta-batch --help' for more information.\n";
+}
+
+int ExitStatus(RunOutcome outcome) {
+    switch (outcome) {
+        case RunOutcome::Done: return kExitDone;
+        case RunOutcome::NoGranules: return kExitNoGranules;
+        case RunOutcome::Stopped: return kExitError;
+    }
+    return kExitError;
+}
+
+}  // namespace
+
+int RunBatchCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+    BatchJob job;
+    const auto parsed = ParseArguments(arguments, job);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        PrintUsageError(*error, err);
+        return kExitError;
+    }
+    switch (std::get<Request>(parsed)) {
+        case Request::Help: out << kUsage << kHelpDetail; return kExitDone;
+        case Request::Version: out << "tervanta-batch " << kVersion << '\n'; return kExitDone;
+        case Request::Run: break;
+    }
+    CommandLineReporter reporter(out, err);
+    return ExitStatus(CreateBatch(job, reporter));
+}
+
+}  // namespace tervanta

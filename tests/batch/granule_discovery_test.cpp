@@ -1,0 +1,171 @@
+#include "batch/granule_discovery.h"
+
+#include "batch/batch_job.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace tervanta {
+namespace {
+
+constexpr const char* k021KM = "MOD021KM.A2010183.0520.005.2010183141919.hdf";
+constexpr const char* kGeo = "MOD03.A2010183.0520.005.2010183123456.hdf";
+
+struct Pair {
+    std::string granuleName;
+    std::string geoFileName;
+    bool operator==(const Pair&) const = default;
+};
+
+struct Skip {
+    std::string fileName;
+    SkipReason reason;
+    bool operator==(const Skip&) const = default;
+};
+
+struct DiscoveryCase {
+    const char* name;
+    const char* productType;
+    std::vector<std::string> listing;
+    std::vector<Pair> pairs;
+    std::vector<Skip> skipped;
+    friend void PrintTo(const DiscoveryCase& c, std::ostream* os) { *os << c.name; }
+};
+
+std::vector<Pair> PairsOf(const BatchJob& job) {
+    std::vector<Pair> pairs;
+    for (std::size_t i = 0; i < job.granuleCount; ++i) pairs.push_back({job.granuleNames[i], job.geoFileNames[i]});
+    return pairs;
+}
+
+std::vector<Skip> Discover(BatchJob& job, const std::vector<std::string>& listing) {
+    std::vector<Skip> skips;
+    for (const SkippedFile& file : DiscoverGranules(job, listing)) skips.push_back({file.fileName, file.reason});
+    std::ranges::sort(skips, {}, &Skip::fileName);
+    return skips;
+}
+
+class DiscoveryTest : public ::testing::TestWithParam<DiscoveryCase> {};
+
+TEST_P(DiscoveryTest, PairsEachGranuleWithTheGeolocationFileOfItsKey) {
+    BatchJob job;
+    job.productType = GetParam().productType;
+    std::vector<Skip> expectedSkips = GetParam().skipped;
+    std::ranges::sort(expectedSkips, {}, &Skip::fileName);
+
+    const std::vector<Skip> skips = Discover(job, GetParam().listing);
+
+    EXPECT_EQ(PairsOf(job), GetParam().pairs);
+    EXPECT_EQ(job.granuleCount, job.granuleNames.size());
+    EXPECT_EQ(skips, expectedSkips);
+}
+
+TEST_P(DiscoveryTest, GivesTheSameResultWhateverTheListingOrder) {
+    BatchJob forward;
+    BatchJob backward;
+    forward.productType = backward.productType = GetParam().productType;
+    std::vector<std::string> reversed = GetParam().listing;
+    std::ranges::reverse(reversed);
+
+    EXPECT_EQ(Discover(forward, GetParam().listing), Discover(backward, reversed));
+    EXPECT_EQ(PairsOf(forward), PairsOf(backward));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, DiscoveryTest,
+    ::testing::Values(
+        DiscoveryCase{"OnePair", "MOD021KM", {k021KM, kGeo}, {{"MOD021KM.A2010183.0520.005.2010183141919", kGeo}}, {}},
+        DiscoveryCase{"GranuleWithoutGeolocationSkipped",
+                      "MOD021KM",
+                      {k021KM, "MOD03.A2010184.0520.005.2010184123456.hdf"},
+                      {},
+                      {{k021KM, SkipReason::NoGeolocation}}},
+        DiscoveryCase{"SideFileIsNoGeolocation",
+                      "MOD021KM",
+                      {k021KM, "MOD021KM.A2010183.0520.005.2010183141919.hdf.xml",
+                       "MOD03.A2010183.0520.005.2010183123456.hdf.xml"},
+                      {},
+                      {{k021KM, SkipReason::NoGeolocation}}},
+        DiscoveryCase{"UpperCaseExtension",
+                      "MOD021KM",
+                      {"MOD021KM.A2010183.0520.005.2010183141919.HDF", "MOD03.A2010183.0520.005.2010183123456.HDF"},
+                      {{"MOD021KM.A2010183.0520.005.2010183141919", "MOD03.A2010183.0520.005.2010183123456.HDF"}},
+                      {}},
+        DiscoveryCase{"LowerCaseNamesPairAndKeepTheirCase",
+                      "MOD021KM",
+                      {"mod021km.a2010183.0520.005.2010183141919.hdf", kGeo},
+                      {{"mod021km.a2010183.0520.005.2010183141919", kGeo}},
+                      {}},
+        DiscoveryCase{"GeolocationOfTheGranulesCollectionWins",
+                      "MOD021KM",
+                      {"MOD021KM.A2010183.0520.006.2015001000000.hdf", "MOD03.A2010183.0520.005.2010183123456.hdf",
+                       "MOD03.A2010183.0520.006.2015001000000.hdf"},
+                      {{"MOD021KM.A2010183.0520.006.2015001000000", "MOD03.A2010183.0520.006.2015001000000.hdf"}},
+                      {}},
+        DiscoveryCase{"OtherwiseFirstGeolocationInNameOrder",
+                      "MOD021KM",
+                      {"MOD021KM.A2010183.0520.006.2015001000000.hdf", "MOD03.A2010183.0520.005.2010183999999.hdf",
+                       "MOD03.A2010183.0520.005.2010183123456.hdf"},
+                      {{"MOD021KM.A2010183.0520.006.2015001000000", kGeo}},
+                      {}},
+        DiscoveryCase{"GapInKeysDoesNotShiftPairs",
+                      "MOD021KM",
+                      {"MOD021KM.A2010183.0520.005.1.hdf", "MOD021KM.A2010184.0520.005.1.hdf",
+                       "MOD021KM.A2010185.0520.005.1.hdf", "MOD03.A2010183.0520.005.2.hdf",
+                       "MOD03.A2010185.0520.005.2.hdf"},
+                      {{"MOD021KM.A2010183.0520.005.1", "MOD03.A2010183.0520.005.2.hdf"},
+                       {"MOD021KM.A2010185.0520.005.1", "MOD03.A2010185.0520.005.2.hdf"}},
+                      {{"MOD021KM.A2010184.0520.005.1.hdf", SkipReason::NoGeolocation}}},
+        DiscoveryCase{"OtherProductsSkipped",
+                      "MOD021KM",
+                      {k021KM, kGeo, "MOD02QKM.A2010183.0520.005.2010183141919.hdf",
+                       "MOD14.A2010183.0520.005.2010183141919.hdf", "README.txt"},
+                      {{"MOD021KM.A2010183.0520.005.2010183141919", kGeo}},
+                      {{"MOD02QKM.A2010183.0520.005.2010183141919.hdf", SkipReason::OtherProduct},
+                       {"MOD14.A2010183.0520.005.2010183141919.hdf", SkipReason::OtherProduct}}},
+        DiscoveryCase{"FireGranulesPairLikeRadiances",
+                      "MOD14",
+                      {"MOD14.A2010183.0520.005.2010183141919.hdf", "MOD14.A2010184.0520.005.2010184141919.hdf", kGeo,
+                       k021KM},
+                      {{"MOD14.A2010183.0520.005.2010183141919", kGeo}},
+                      {{"MOD14.A2010184.0520.005.2010184141919.hdf", SkipReason::NoGeolocation},
+                       {k021KM, SkipReason::OtherProduct}}},
+        DiscoveryCase{"SameGranuleNameKeepsTheFirstInNameOrder",
+                      "MOD021KM",
+                      {"MOD021KM.A2010183.0520.005.2010183141919.hdf", "MOD021KM.A2010183.0520.005.2010183141919.HDF",
+                       kGeo},
+                      {{"MOD021KM.A2010183.0520.005.2010183141919", kGeo}},
+                      {{"MOD021KM.A2010183.0520.005.2010183141919.hdf", SkipReason::DuplicateName}}},
+        DiscoveryCase{"NoProductAcceptsNothing", "", {k021KM, kGeo}, {}, {{k021KM, SkipReason::OtherProduct}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DiscoverGranules, SortsGranulesByNameAndKeepsGeolocationParallel) {
+    BatchJob job;
+    job.productType = "MOD021KM";
+    DiscoverGranules(job, std::vector<std::string>{"MOD03.A2010184.0520.005.1.hdf", "MOD021KM.A2010184.0520.005.9.hdf",
+                                                   "MOD03.A2010183.0520.005.1.hdf", "MOD021KM.A2010183.0520.005.9.hdf"});
+    EXPECT_EQ(PairsOf(job), (std::vector<Pair>{{"MOD021KM.A2010183.0520.005.9", "MOD03.A2010183.0520.005.1.hdf"},
+                                               {"MOD021KM.A2010184.0520.005.9", "MOD03.A2010184.0520.005.1.hdf"}}));
+    EXPECT_EQ(job.granuleKeys, (std::vector<std::string>{"A2010183.0520", "A2010184.0520"}));
+    EXPECT_EQ(job.granuleFileNames[0], "MOD021KM.A2010183.0520.005.9.hdf");
+}
+
+TEST(DiscoverGranules, EmptiesTheListsOfAnEarlierRun) {
+    BatchJob job;
+    job.productType = "MOD021KM";
+    DiscoverGranules(job, std::vector<std::string>{k021KM, kGeo});
+    DiscoverGranules(job, std::vector<std::string>{k021KM});
+    EXPECT_EQ(job.granuleCount, 0u);
+    EXPECT_TRUE(job.granuleNames.empty() && job.geoFileNames.empty() && job.granuleKeys.empty());
+}
+
+TEST(GranuleName, DropsEveryHdfExtensionInAnyCase) {
+    EXPECT_EQ(GranuleName("MOD021KM.A2010183.0520.005.2010183141919.hdf"), "MOD021KM.A2010183.0520.005.2010183141919");
+    EXPECT_EQ(GranuleName("X.Hdf.HDF"), "X");
+    EXPECT_EQ(AcquisitionKey("MOD14.A2010183.0520.005.2010183141919.hdf"), "A2010183.0520");
+    EXPECT_EQ(AcquisitionKey("MOD03.A20"), "A20");
+}
+
+}  // namespace
+}  // namespace tervanta

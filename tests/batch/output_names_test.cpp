@@ -1,0 +1,74 @@
+#include "batch/output_names.h"
+
+#include "tests/support/prepared_job.h"
+
+#include <gtest/gtest.h>
+
+namespace tervanta {
+namespace {
+
+using testing::JobFor;
+using testing::PrepareGranules;
+
+struct NamingCase {
+    const char* name;
+    const char* productType;
+    std::vector<std::string> listing;
+    std::vector<std::string> outputBases;
+    friend void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class OutputNamingTest : public ::testing::TestWithParam<NamingCase> {};
+
+TEST_P(OutputNamingTest, GivesEveryGranuleItsOwnOutputBase) {
+    BatchJob job = JobFor(GetParam().productType, "D:\\modis\\");
+    PrepareGranules(job, GetParam().listing);
+    EXPECT_EQ(job.outputBases, GetParam().outputBases);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, OutputNamingTest,
+    ::testing::Values(
+        NamingCase{"OneGranuleADayUsesTheDate",
+                   "MOD021KM",
+                   {"MOD021KM.A2010183.0520.005.1.hdf", "MOD03.A2010183.0520.005.2.hdf",
+                    "MOD021KM.A2010184.0520.005.1.hdf", "MOD03.A2010184.0520.005.2.hdf"},
+                   {"D:\\modis\\A2010183_res", "D:\\modis\\A2010184_res"}},
+        NamingCase{"TwoGranulesOfOneDayAddTheTimeForAll",
+                   "MOD021KM",
+                   {"MOD021KM.A2010183.0520.005.1.hdf", "MOD03.A2010183.0520.005.2.hdf",
+                    "MOD021KM.A2010183.0525.005.1.hdf", "MOD03.A2010183.0525.005.2.hdf",
+                    "MOD021KM.A2010184.0520.005.1.hdf", "MOD03.A2010184.0520.005.2.hdf"},
+                   {"D:\\modis\\A2010183_0520_res", "D:\\modis\\A2010183_0525_res", "D:\\modis\\A2010184_0520_res"}},
+        NamingCase{"SameTimeTwiceUsesTheGranuleNames",
+                   "MOD021KM",
+                   {"MOD021KM.A2010183.0520.005.1.hdf", "MOD021KM.A2010183.0520.006.1.hdf",
+                    "MOD03.A2010183.0520.005.2.hdf"},
+                   {"D:\\modis\\MOD021KM.A2010183.0520.005.1_res", "D:\\modis\\MOD021KM.A2010183.0520.006.1_res"}},
+        NamingCase{"DatesDifferingOnlyInCaseCollideOnWindows",
+                   "MOD021KM",
+                   {"MOD021KM.A2010183.0520.005.1.hdf", "mod021km.a2010183.0525.005.1.hdf",
+                    "MOD03.A2010183.0520.005.2.hdf", "MOD03.A2010183.0525.005.2.hdf"},
+                   {"D:\\modis\\A2010183_0520_res", "D:\\modis\\a2010183_0525_res"}},
+        NamingCase{"FireGranulesTakeTheDateFromTheirKey",
+                   "MOD14",
+                   {"MOD14.A2010183.0520.005.2010183141919.hdf", "MOD03.A2010183.0520.005.2.hdf"},
+                   {"D:\\modis\\A2010183_res"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutputNames, FollowTheOutputBaseAndSwath2gridsBandNaming) {
+    BatchJob radiance = JobFor("MOD02QKM", "D:\\modis\\");
+    PrepareGranules(radiance, {"MOD02QKM.A2010183.0520.005.1.hdf", "MOD03.A2010183.0520.005.2.hdf"});
+    EXPECT_EQ(ParameterFilePath(radiance, 0), "D:\\modis\\MOD02QKM.A2010183.0520.005.1.prm");
+    EXPECT_EQ(StackPath(radiance, 0), "D:\\modis\\A2010183_res.tif");
+    EXPECT_EQ(BandFilePath(radiance, 0, 1), "D:\\modis\\A2010183_res_EV_250_RefSB_b0.tif");
+    EXPECT_EQ(BandFilePath(radiance, 0, 2), "D:\\modis\\A2010183_res_EV_250_RefSB_b1.tif");
+
+    // swath2grid replaces whitespace in the SDS name and adds no band suffix for a single layer.
+    BatchJob fire = JobFor("MOD14", "D:\\modis\\");
+    PrepareGranules(fire, {"MOD14.A2010183.0520.005.1.hdf", "MOD03.A2010183.0520.005.2.hdf"});
+    EXPECT_EQ(BandFilePath(fire, 0, 1), "D:\\modis\\A2010183_res_fire_mask.tif");
+}
+
+}  // namespace
+}  // namespace tervanta

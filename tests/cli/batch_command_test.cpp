@@ -1,0 +1,121 @@
+#include "cli/batch_command.h"
+
+#include "batch/build_info.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace tervanta {
+namespace {
+
+struct CommandResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CommandResult RunCommand(const std::vector<std::string>& arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunBatchCommand(arguments, out, err);
+    return {status, out.str(), err.str()};
+}
+
+class BatchCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder.AddFiles({"MOD021KM.A2010183.0520.005.2010183141919.hdf", "MOD03.A2010183.0520.005.2010183123456.hdf"});
+    }
+
+    // The folder without its trailing separator, as a user types it.
+    std::string FolderArgument() const { return folder.path().string(); }
+
+    testing::TempFolder folder;
+};
+
+TEST_F(BatchCommandTest, WritesTheFilesAndPrintsDone) {
+    const CommandResult result = RunCommand({"--product", "MOD021KM", "--mrt", "/opt/mrt/bin", "--gdal=/usr/bin",
+                                      "--bands", "1 0 1", "--projection", "sinusoidal", FolderArgument()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "Done!\n");
+    EXPECT_EQ(result.err, "");
+
+    const std::string parameters = folder.Read("MOD021KM.A2010183.0520.005.2010183141919.prm");
+    EXPECT_NE(parameters.find("INPUT_FILENAME = " + folder.text() + "MOD021KM."), std::string::npos);
+    EXPECT_NE(parameters.find("INPUT_SDS_NAME = EV_1KM_Emissive,1 ,0 ,1\r\n"), std::string::npos);
+    EXPECT_NE(parameters.find("OUTPUT_PROJECTION_NUMBER = SNSOID\r\n"), std::string::npos);
+    const std::string script = folder.Read("!process-modis.bat");
+    EXPECT_NE(script.find("\"/opt/mrt/bin/swath2grid\" -pf="), std::string::npos) << script;
+    EXPECT_NE(script.find("python \"/usr/bin/gdal_merge.py\""), std::string::npos) << script;
+}
+
+TEST_F(BatchCommandTest, TakesTheProductsDefaultMaskCornersAndOptions) {
+    const CommandResult result = RunCommand({"--product", "MOD021KM", "--north", "60", "--east", "50", "--south", "50",
+                                      "--west", "30", "--no-stack", "--keep-params", FolderArgument()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string parameters = folder.Read("MOD021KM.A2010183.0520.005.2010183141919.prm");
+    EXPECT_NE(parameters.find("EV_1KM_Emissive,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1\r\n"), std::string::npos);
+    EXPECT_NE(parameters.find("(LONG LAT) =  30 60\r\n"), std::string::npos);
+    EXPECT_NE(parameters.find("OUTPUT_PROJECTION_NUMBER = ALBERS\r\n"), std::string::npos);
+    const std::string script = folder.Read("!process-modis.bat");
+    EXPECT_EQ(script.find("del "), std::string::npos);
+    EXPECT_EQ(script.find("python"), std::string::npos);
+}
+
+TEST_F(BatchCommandTest, ExitsWithOneWhenNothingPairs) {
+    const CommandResult result = RunCommand({"--product", "MOD02QKM", FolderArgument()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "No MOD03 files found. Exiting\n");
+}
+
+TEST_F(BatchCommandTest, ReportsRunErrorsOnStandardErrorWithStatusTwo) {
+    const CommandResult result = RunCommand({"--product", "MOD021KM", FolderArgument() + "/missing"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("missing"), std::string::npos);
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* complaint;
+    friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UsageErrorTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageErrorTest, ExitsWithTwoAndShowsTheUsage) {
+    const CommandResult result = RunCommand(GetParam().arguments);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tervanta-batch: " + std::string(GetParam().complaint) +
+                              "\nUsage: tervanta-batch [options] SOURCE_DIR\n"
+                              "Try 'tervanta-batch --help' for more information.\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, UsageErrorTest,
+    ::testing::Values(UsageCase{"UnknownOption", {"--product", "MOD14", "--fast", "dir"}, "unknown option --fast"},
+                      UsageCase{"MissingValue", {"dir", "--product"}, "option --product needs a value"},
+                      UsageCase{"NoProduct", {"dir"}, "--product is required"},
+                      UsageCase{"UnknownProduct", {"--product", "MOD09", "dir"},
+                                "unknown product MOD09 (choose MOD02QKM, MOD02HKM, MOD021KM or MOD14)"},
+                      UsageCase{"UnknownProjection", {"--product", "MOD14", "--projection", "utm", "dir"},
+                                "unknown projection utm (choose geographic, albers or sinusoidal)"},
+                      UsageCase{"NoSourceFolder", {"--product", "MOD14"}, "SOURCE_DIR is missing"},
+                      UsageCase{"TwoSourceFolders", {"--product", "MOD14", "a", "b"}, "only one SOURCE_DIR is taken"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BatchCommand, PrintsHelpAndVersion) {
+    const CommandResult help = RunCommand({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Usage: tervanta-batch [options] SOURCE_DIR\n"));
+    EXPECT_NE(help.out.find("--keep-bands"), std::string::npos);
+    const CommandResult version = RunCommand({"--version"});
+    EXPECT_EQ(version.out, "tervanta-batch " + std::string(kVersion) + "\n");
+}
+
+}  // namespace
+}  // namespace tervanta

@@ -1,0 +1,30 @@
+#include "tests/support/prepared_job.h"
+
+#include "batch/band_mask.h"
+#include "batch/granule_discovery.h"
+#include "batch/output_names.h"
+
+namespace tervanta::testing {
+
+BatchJob JobFor(const std::string& productType, const std::string& sourceDir) {
+    BatchJob job;
+    job.sourceDir = sourceDir;
+    job.productType = productType;
+    if (const ProductSpec* product = FindProduct(productType)) {
+        job.bandCount = product->bandCount;
+        job.sdsName = product->sdsName;
+        job.bandMaskText = product->defaultBandMask;
+    }
+    return job;
+}
+
+void PrepareGranules(BatchJob& job, const std::vector<std::string>& fileNames) {
+    ParseBandMask(job);
+    const ProjectionSpec& projection = FindProjection(job.projection);
+    job.projectionName = projection.projectionName;
+    job.projectionParameters = projection.projectionParameters;
+    DiscoverGranules(job, fileNames);
+    AssignOutputBases(job);
+}
+
+}  // namespace tervanta::testing

@@ -1,0 +1,18 @@
+#pragma once
+
+// A job as the run leaves it just before writing: granules discovered and output bases chosen.
+
+#include "batch/batch_job.h"
+
+#include <string>
+#include <vector>
+
+namespace tervanta::testing {
+
+// The product's row fills bandCount, sdsName and the default mask, as choosing it in the window does.
+BatchJob JobFor(const std::string& productType, const std::string& sourceDir);
+
+// Discovers the granules of fileNames and names their outputs; band mask and corners as set in job.
+void PrepareGranules(BatchJob& job, const std::vector<std::string>& fileNames);
+
+}  // namespace tervanta::testing

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "batch/run_reporter.h"
+
+#include <vector>
+
+namespace tervanta::testing {
+
+class RecordingReporter : public RunReporter {
+public:
+    void Show(const RunMessage& message) override { messages.push_back(message); }
+    std::vector<RunMessage> messages;
+};
+
+}  // namespace tervanta::testing

@@ -1,0 +1,58 @@
+#include "tests/support/temp_folder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+namespace tervanta::testing {
+namespace fs = std::filesystem;
+
+TempFolder::TempFolder() {
+    static std::atomic<int> counter{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    path_ = fs::temp_directory_path() /
+            ("tervanta-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    fs::create_directories(path_);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+std::string TempFolder::text() const { return path_.string() + static_cast<char>(fs::path::preferred_separator); }
+
+void TempFolder::AddFiles(std::initializer_list<std::string> names) const {
+    AddFiles(std::vector<std::string>(names));
+}
+
+void TempFolder::AddFiles(const std::vector<std::string>& names) const {
+    for (const std::string& name : names) Write(name, "");
+}
+
+void TempFolder::Write(const std::string& name, const std::string& content) const {
+    std::ofstream(path_ / name, std::ios::binary) << content;
+}
+
+std::string TempFolder::Read(const std::string& name) const {
+    std::ifstream file(path_ / name, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+bool TempFolder::Has(const std::string& name) const { return fs::exists(path_ / name); }
+
+std::vector<std::string> TempFolder::Names() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+}  // namespace tervanta::testing
