@@ -1,5 +1,6 @@
 #include "batch/create_batch.h"
 
+#include "batch/area_of_interest.h"
 #include "batch/band_mask.h"
 #include "batch/batch_script.h"
 #include "batch/folder_listing.h"
@@ -39,16 +40,6 @@ void ResolveProjection(BatchJob& job) {
     const ProjectionSpec& row = FindProjection(job.projection);
     job.projectionName = row.projectionName;
     job.projectionParameters = row.projectionParameters;
-}
-
-bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
-// "0 0" or four blank texts name no subset rectangle.
-void SetCorners(BatchJob& job) {
-    job.upperLeft = job.west + ' ' + job.north;
-    job.lowerRight = job.east + ' ' + job.south;
-    const bool allBlank = IsBlank(job.west) && IsBlank(job.north) && IsBlank(job.east) && IsBlank(job.south);
-    job.writeCorners = job.upperLeft != "0 0" && job.lowerRight != "0 0" && !allBlank;
 }
 
 std::optional<RunMessage> FolderUnreadable(const BatchJob& job, const FolderListing& listing) {

@@ -1,0 +1,21 @@
+#pragma once
+
+// Where each remembered value lives in the store.
+
+#include <QString>
+
+namespace tervanta {
+
+struct SettingKey {
+    const char* section;
+    const char* key;
+};
+
+inline constexpr SettingKey kSourceDirSetting{"Directories", "Source Dir"};
+inline constexpr SettingKey kResampleSetting{"Files", "Resample"};  // folder of swath2grid
+inline constexpr SettingKey kFWToolsDirSetting{"Files", "FWToolsDir"};  // folder of gdal_merge.py
+inline constexpr SettingKey kModTypeSetting{"Keys", "MODType"};
+inline constexpr SettingKey kBandsSetting{"Keys", "Bands"};
+inline constexpr SettingKey kSubsetSetting{"Keys", "Subset"};  // North;East;South;West as typed
+
+}  // namespace tervanta

@@ -1,0 +1,44 @@
+#pragma once
+
+// Answers the windows' dialogs in place of a person and records what they showed.
+
+#include "ui/desktop_services.h"
+
+#include <QList>
+#include <QStringList>
+
+namespace tervanta::testing {
+
+struct ShownMessage {
+    MessageKind kind;
+    QString text;
+    QString detail;
+};
+
+class FakeDesktop final : public DesktopServices {
+public:
+    QString ChooseFile(QWidget*, const QString& filter) override {
+        fileFilters << filter;
+        return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+    }
+
+    QString ChooseFolder(QWidget*, const QString& title, const QString& initialFolder) override {
+        folderRequests << title + '|' + initialFolder;
+        return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
+    }
+
+    void ShowMessage(QWidget*, MessageKind kind, const QString& text, const QString& detail) override {
+        messages.append({kind, text, detail});
+    }
+
+    void OpenWebAddress(const QString& address) override { openedAddresses << address; }
+
+    QStringList fileAnswers;    // next answers; an empty one, or none left, cancels
+    QStringList folderAnswers;
+    QStringList fileFilters;
+    QStringList folderRequests;  // "title|initial folder"
+    QList<ShownMessage> messages;
+    QStringList openedAddresses;
+};
+
+}  // namespace tervanta::testing

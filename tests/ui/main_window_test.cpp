@@ -1,0 +1,324 @@
+#include "batch/build_info.h"
+#include "tests/ui/window_fixture.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QToolButton>
+
+namespace tervanta {
+
+using testing::WindowFixture;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> f;
+
+    QStringList Items(const char* list) const {
+        auto* box = f->Find<QComboBox>(list);
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+        return items;
+    }
+
+private slots:
+    void init() { f = std::make_unique<WindowFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void firstStartShowsEmptyFieldsAndTheDefaults() {
+        Form1& window = f->Open();
+        QCOMPARE(window.windowTitle(), QString("Create batch"));
+        for (const char* field : {"txtMRTDir", "txtSourceDir", "txtFWToolsDir", "txtBands"}) {
+            QCOMPARE(f->Text(field), QString());
+        }
+        QCOMPARE(Items("cmbImgType"), (QStringList{"MOD02QKM", "MOD02HKM", "MOD021KM", "MOD14"}));
+        QCOMPARE(f->Find<QComboBox>("cmbImgType")->currentIndex(), -1);
+        QCOMPARE(Items("cmbRes"), (QStringList{"250", "500", "1000"}));
+        QCOMPARE(f->Find<QComboBox>("cmbRes")->currentText(), QString("250"));
+        QVERIFY(f->Find<QComboBox>("cmbRes")->isEditable());
+        QVERIFY(!f->Find<QComboBox>("cmbImgType")->isEditable());
+        QVERIFY(f->Find<QRadioButton>("optAlbers")->isChecked());
+        for (const char* option : {"chkStack", "chkRemoveParams", "chkRemoveBands"}) {
+            QVERIFY(f->Find<QCheckBox>(option)->isChecked());
+            QVERIFY(f->Find<QCheckBox>(option)->isEnabled());
+        }
+        QCOMPARE(f->Status(), QString("AOI status: no"));
+        QCOMPARE(window.focusWidget(), f->Find<QWidget>("start"));
+        QVERIFY(!(window.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    }
+
+    void startUpFillsTheFieldsFromTheStoreAndAppliesTheStoredProduct() {
+        f->store.StoreSetting(kSourceDirSetting, "/data/modis/");
+        f->store.StoreSetting(kResampleSetting, "/opt/mrt/bin/");
+        f->store.StoreSetting(kFWToolsDirSetting, "/usr/bin/");
+        f->store.StoreSetting(kModTypeSetting, "MOD02HKM");
+        f->store.StoreSetting(kBandsSetting, "1 0 1 0 1");
+        f->Open();
+        QCOMPARE(f->Text("txtSourceDir"), QString("/data/modis/"));
+        QCOMPARE(f->Text("txtMRTDir"), QString("/opt/mrt/bin/"));
+        QCOMPARE(f->Text("txtFWToolsDir"), QString("/usr/bin/"));
+        QCOMPARE(f->Find<QComboBox>("cmbImgType")->currentText(), QString("MOD02HKM"));
+        QCOMPARE(f->Find<QComboBox>("cmbRes")->currentText(), QString("500"));
+        // The stored mask wins over the product's default.
+        QCOMPARE(f->Text("txtBands"), QString("1 0 1 0 1"));
+    }
+
+    void choosingAProductAppliesItsRow_data() {
+        QTest::addColumn<QString>("product");
+        QTest::addColumn<bool>("geographic");
+        QTest::addColumn<QString>("bands");
+        QTest::addColumn<QString>("resolution");
+        QTest::newRow("MOD02QKM") << "MOD02QKM" << false << "1 1" << "250";
+        QTest::newRow("MOD02HKM") << "MOD02HKM" << false << "1 1 1 1 1" << "500";
+        QTest::newRow("MOD02HKM geographic") << "MOD02HKM" << true << "1 1 1 1 1" << "0.004";
+        QTest::newRow("MOD021KM") << "MOD021KM" << false << "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1" << "1000";
+        QTest::newRow("MOD14 keeps the resolution") << "MOD14" << false << "1" << "500";
+    }
+
+    void choosingAProductAppliesItsRow() {
+        QFETCH(QString, product);
+        QFETCH(bool, geographic);
+        QFETCH(QString, bands);
+        QFETCH(QString, resolution);
+        f->Open();
+        if (geographic) f->Click("optGeogr");
+        f->Find<QComboBox>("cmbRes")->setCurrentIndex(1);
+        f->ChooseProduct(product);
+        QCOMPARE(f->Text("txtBands"), bands);
+        QCOMPARE(f->Find<QComboBox>("cmbRes")->currentText(), resolution);
+    }
+
+    void projectionClickRunsTheStartUpAgain() {
+        f->store.StoreSetting(kSourceDirSetting, "/data/modis/");
+        f->store.StoreSetting(kModTypeSetting, "MOD02HKM");
+        f->store.StoreSetting(kBandsSetting, "1 1");
+        f->Open();
+        f->Type(f->Field("txtSourceDir"), "/typed/by/hand/");
+        f->Type(f->Field("txtBands"), "0 0 0");
+        f->Click("optGeogr");
+        QCOMPARE(Items("cmbRes"), (QStringList{"0.002", "0.004", "0.008"}));
+        QCOMPARE(f->Find<QComboBox>("cmbRes")->currentText(), QString("0.004"));
+        QCOMPARE(f->Text("txtSourceDir"), QString("/data/modis/"));
+        QCOMPARE(f->Text("txtBands"), QString("1 1"));
+        f->Click("optSin");
+        QCOMPARE(Items("cmbRes"), (QStringList{"250", "500", "1000"}));
+    }
+
+    void afterAProjectionClickWithNoStoredProductTheRunUsesTheLastChoice() {
+        const QString folder = f->MakeGranuleFolder();
+        f->Open();
+        f->ChooseProduct("MOD021KM");
+        f->Click("optSin");
+        QCOMPARE(f->Find<QComboBox>("cmbImgType")->currentIndex(), -1);
+        f->Type(f->Field("txtSourceDir"), folder);
+        f->Type(f->Field("txtBands"), "1 0 1");
+        f->Click("start");
+        QCOMPARE(f->desktop.messages.size(), 1);
+        QCOMPARE(f->desktop.messages[0].text, QString("Done!"));
+        const QString parameters = f->ReadFile(folder + "MOD021KM.A2010183.0520.005.2010183141919.prm");
+        QVERIFY(parameters.contains("INPUT_SDS_NAME = EV_1KM_Emissive,1 ,0 ,1\r\n"));
+        QVERIFY(parameters.contains("OUTPUT_PROJECTION_NUMBER = SNSOID\r\n"));
+        QCOMPARE(f->store.ReadSetting(kModTypeSetting), QString());
+    }
+
+    void createBatchRunsTheFolderAndShowsDone() {
+        const QString folder = f->MakeGranuleFolder();
+        f->Open();
+        f->Type(f->Field("txtSourceDir"), folder);
+        f->Type(f->Field("txtMRTDir"), "/opt/mrt/bin/");
+        f->Type(f->Field("txtFWToolsDir"), "/usr/bin/");
+        f->ChooseProduct("MOD021KM");
+        f->Type(f->Field("txtBands"), "0 1");
+        f->Click("chkRemoveParams");
+        f->Click("start");
+
+        QCOMPARE(f->desktop.messages.size(), 1);
+        QCOMPARE(f->desktop.messages[0].kind, MessageKind::Information);
+        QCOMPARE(f->desktop.messages[0].text, QString("Done!"));
+        const QString script = f->ReadFile(folder + "!process-modis.bat");
+        QVERIFY(script.startsWith("REM Brand new BAT file generated by Tervanta ("));
+        QVERIFY(script.contains("\"/opt/mrt/bin/swath2grid\" -pf=\"" + folder + "MOD021KM.A2010183.0520.005.2010183141919.prm\"\r\n"));
+        QVERIFY(!script.contains("del \"" + folder + "MOD021KM"));
+        QVERIFY(script.contains("\"" + folder + "A2010183_res_EV_1KM_Emissive_b1.tif\"  -separate\r\n"));
+        QCOMPARE(f->store.ReadSetting(kBandsSetting), QString("0 1"));
+        QCOMPARE(f->store.ReadSetting(kModTypeSetting), QString("MOD021KM"));
+        // Typed folders are used but never stored.
+        QCOMPARE(f->store.ReadSetting(kSourceDirSetting), QString());
+    }
+
+    void createBatchStoresMaskAndProductEvenWhenNothingPairs() {
+        f->Open();
+        f->Type(f->Field("txtSourceDir"), f->granulesDir.path() + QDir::separator());
+        f->ChooseProduct("MOD14");
+        f->Click("start");
+        QCOMPARE(f->desktop.messages.size(), 1);
+        QCOMPARE(f->desktop.messages[0].text, QString("No MOD03 files found. Exiting"));
+        QCOMPARE(f->store.ReadSetting(kBandsSetting), QString("1"));
+        QCOMPARE(f->store.ReadSetting(kModTypeSetting), QString("MOD14"));
+    }
+
+    void createBatchWithoutAProductSaysWhatToDo() {
+        f->Open();
+        f->Type(f->Field("txtSourceDir"), f->MakeGranuleFolder());
+        f->Click("start");
+        QCOMPARE(f->desktop.messages.size(), 1);
+        QCOMPARE(f->desktop.messages[0].kind, MessageKind::Error);
+        QVERIFY(f->desktop.messages[0].text.contains("MODIS type"));
+    }
+
+    void stackBandsCouplesTheBandRemoval() {
+        f->Open();
+        auto* removeBands = f->Find<QCheckBox>("chkRemoveBands");
+        f->Click("chkStack");
+        QVERIFY(!removeBands->isChecked());
+        QVERIFY(!removeBands->isEnabled());
+        f->Click("chkStack");
+        QVERIFY(removeBands->isChecked());
+        QVERIFY(removeBands->isEnabled());
+    }
+
+    void browsingForAToolTakesTheChosenFilesFolder_data() {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("filter");
+        const QString swath2grid = QDir::toNativeSeparators("/opt/MRTSwath/bin/");
+#ifdef Q_OS_WIN
+        const QString program = "swath2grid.exe";
+#else
+        const QString program = "swath2grid";
+#endif
+        QTest::newRow("swath2grid") << QByteArray("cmdBrowseMRT") << "/opt/MRTSwath/bin/" + program
+                                    << QByteArray("txtMRTDir") << "Files" << "Resample"
+                                    << "MODIS Swath Reprojection tool (" + program + ")";
+        QTest::newRow("gdal_merge.py") << QByteArray("cmdBrowseFWToolsDir") << "/usr/local/gdal/bin/gdal_merge.py"
+                                       << QByteArray("txtFWToolsDir") << "Files" << "FWToolsDir"
+                                       << "GDAL mosaic utility (gdal_merge.py)";
+    }
+
+    void browsingForAToolTakesTheChosenFilesFolder() {
+        QFETCH(QByteArray, button);
+        QFETCH(QString, chosen);
+        QFETCH(QByteArray, field);
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, filter);
+        f->Open();
+        const QString folder = QDir::toNativeSeparators(QFileInfo(chosen).absolutePath()) + QDir::separator();
+
+        f->desktop.fileAnswers << chosen;
+        f->Click(button.constData());
+        QCOMPARE(f->desktop.fileFilters.value(0), filter);
+        QCOMPARE(f->Text(field.constData()), folder);
+        QCOMPARE(f->store.ReadSetting(section, key), folder);
+
+        // Cancelled: nothing changes.
+        f->Type(f->Field(field.constData()), "typed");
+        f->Click(button.constData());
+        QCOMPARE(f->Text(field.constData()), QString("typed"));
+        QCOMPARE(f->store.ReadSetting(section, key), folder);
+    }
+
+    void browsingForTheSourceFolderStoresItWithItsSeparator() {
+        f->Open();
+        f->desktop.folderAnswers << f->granulesDir.path();
+        f->Click("cmdBrowseSourceDir");
+        const QString folder = QDir::toNativeSeparators(f->granulesDir.path()) + QDir::separator();
+        QCOMPARE(f->desktop.folderRequests.value(0), QString("Choose source files folder|"));
+        QCOMPARE(f->Text("txtSourceDir"), folder);
+        QCOMPARE(f->store.ReadSetting(kSourceDirSetting), folder);
+
+        // Cancelled: the stored folder goes back into the field.
+        f->Type(f->Field("txtSourceDir"), "typed");
+        f->Click("cmdBrowseSourceDir");
+        QCOMPARE(f->desktop.folderRequests.value(1), "Choose source files folder|" + folder);
+        QCOMPARE(f->Text("txtSourceDir"), folder);
+    }
+
+    void cancellingTheFolderDialogWithNothingStoredChangesNothing() {
+        f->Open();
+        f->Type(f->Field("txtSourceDir"), "typed");
+        f->Click("cmdBrowseSourceDir");
+        QCOMPARE(f->Text("txtSourceDir"), QString("typed"));
+        QCOMPARE(f->store.ReadSetting(kSourceDirSetting), QString());
+    }
+
+    void theLinkOpensTheMakersAddressFromMouseAndKeyboard() {
+        f->Open();
+        auto* link = f->Find<QLabel>("Label2");
+        QCOMPARE(link->toolTip(), "Visit " + QString::fromUtf8(kWebAddress.data(), kWebAddress.size()));
+        emit link->linkActivated(QString());
+        QCOMPARE(f->desktop.openedAddresses,
+                 QStringList{QString::fromUtf8(kWebAddress.data(), kWebAddress.size())});
+        QVERIFY(link->focusPolicy() & Qt::TabFocus);
+        QVERIFY(link->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
+    }
+
+    void focusMovesInTheWindowsOrder() {
+        Form1& window = f->Open();
+        const QStringList expected{"start",     "txtSourceDir",   "cmdBrowseSourceDir", "optGeogr",      "optAlbers",
+                                   "chkStack",  "cmbImgType",     "cmbRes",             "txtMRTDir",     "cmdBrowseMRT",
+                                   "txtBands",  "cmdAOI",         "optSin",             "chkRemoveBands", "chkRemoveParams",
+                                   "txtFWToolsDir", "cmdBrowseFWToolsDir", "Label2"};
+        QStringList order;
+        QWidget* widget = f->Find<QWidget>("start");
+        for (int i = 0; i < expected.size(); ++i) {
+            order << widget->objectName();
+            do {
+                widget = widget->nextInFocusChain();
+            } while (widget->objectName().isEmpty() || widget->focusPolicy() == Qt::NoFocus);
+        }
+        QCOMPARE(order, expected);
+        Q_UNUSED(window);
+    }
+
+    void fieldsAndBrowseButtonsHaveAccessibleNames_data() {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("txtMRTDir") << QByteArray("txtMRTDir") << "Path to MRTSwath (swath2grid.exe)";
+        QTest::newRow("txtSourceDir") << QByteArray("txtSourceDir") << "Choose HDF files folder:";
+        QTest::newRow("txtFWToolsDir") << QByteArray("txtFWToolsDir") << "Path to gdal_merge.py:";
+        QTest::newRow("cmbRes") << QByteArray("cmbRes") << "Resolution:";
+        QTest::newRow("cmbImgType") << QByteArray("cmbImgType") << "MODIS type:";
+        QTest::newRow("txtBands") << QByteArray("txtBands") << "Import/no import bands (example: 1 0 1)";
+        QTest::newRow("cmdBrowseMRT") << QByteArray("cmdBrowseMRT") << "Browse for swath2grid";
+        QTest::newRow("cmdBrowseSourceDir") << QByteArray("cmdBrowseSourceDir") << "Browse for the HDF files folder";
+        QTest::newRow("cmdBrowseFWToolsDir") << QByteArray("cmdBrowseFWToolsDir") << "Browse for gdal_merge.py";
+    }
+
+    void fieldsAndBrowseButtonsHaveAccessibleNames() {
+        QFETCH(QByteArray, control);
+        QFETCH(QString, name);
+        f->Open();
+        QWidget* widget = f->Find<QWidget>(control.constData());
+        QCOMPARE(widget->accessibleName(), name);
+        // Screen readers on Linux announce a list by the label that points at it.
+        if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+            QCOMPARE(QAccessible::queryAccessibleInterface(field)->text(QAccessible::Name), name);
+        }
+        if (!qobject_cast<QToolButton*>(widget)) {
+            const QList<QLabel*> labels = f->window->findChildren<QLabel*>();
+            QVERIFY(std::any_of(labels.begin(), labels.end(),
+                                [&](QLabel* label) { return label->buddy() == widget && label->text() == name; }));
+        }
+    }
+
+    void closingTheMainWindowEndsTheToolWhileTheAoiWindowIsHidden() {
+        Form1& window = f->Open();
+        f->Click("cmdAOI");
+        window.aoiWindow()->findChild<QPushButton*>("cmdSetAOI")->click();
+        QVERIFY(window.isVisible());
+        window.close();
+        // With no window left, not even a hidden one, the application's event loop ends.
+        QCOMPARE(window.aoiWindow(), nullptr);
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QVERIFY(std::none_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); }));
+    }
+};
+
+}  // namespace tervanta
+
+QTEST_MAIN(tervanta::MainWindowTest)
+#include "main_window_test.moc"

@@ -1,0 +1,30 @@
+#include "ui/desktop_services.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace tervanta {
+
+QString QtDesktopServices::ChooseFile(QWidget* parent, const QString& filter) {
+    // The read-only check box has no use here: the file is only pointed at.
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), filter, nullptr, QFileDialog::ReadOnly);
+}
+
+QString QtDesktopServices::ChooseFolder(QWidget* parent, const QString& title, const QString& initialFolder) {
+    return QFileDialog::getExistingDirectory(parent, title, initialFolder);
+}
+
+void QtDesktopServices::ShowMessage(QWidget* parent, MessageKind kind, const QString& text, const QString& detail) {
+    const QMessageBox::Icon icon = kind == MessageKind::Error     ? QMessageBox::Critical
+                                   : kind == MessageKind::Warning ? QMessageBox::Warning
+                                                                  : QMessageBox::Information;
+    QMessageBox box(icon, QStringLiteral("Tervanta"), text, QMessageBox::Ok, parent);
+    box.setInformativeText(detail);
+    box.exec();
+}
+
+void QtDesktopServices::OpenWebAddress(const QString& address) { QDesktopServices::openUrl(QUrl(address)); }
+
+}  // namespace tervanta

@@ -1,0 +1,349 @@
+#include "ui/main_window.h"
+
+#include "batch/area_of_interest.h"
+#include "batch/build_info.h"
+#include "batch/create_batch.h"
+#include "settings/settings_store.h"
+#include "ui/aoi_window.h"
+#include "ui/desktop_services.h"
+#include "ui/folder_text.h"
+#include "ui/widget_factory.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace tervanta {
+namespace {
+
+#ifdef Q_OS_WIN
+constexpr auto kSwath2gridProgram = "swath2grid.exe";
+#else
+constexpr auto kSwath2gridProgram = "swath2grid";
+#endif
+
+// The widths of the original layout, in pixels at 96 dots per inch; layouts may grow them.
+constexpr int kFolderFieldWidth = 153;
+constexpr int kFullWidth = 193;
+constexpr int kResolutionWidth = 81;
+constexpr int kProductWidth = 97;
+
+QString FromStd(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+std::string ToStd(const QString& text) { return text.toStdString(); }
+
+MessageKind KindOf(RunMessage::Kind kind) {
+    switch (kind) {
+        case RunMessage::Kind::Information: return MessageKind::Information;
+        case RunMessage::Kind::Warning: return MessageKind::Warning;
+        case RunMessage::Kind::Error: return MessageKind::Error;
+    }
+    return MessageKind::Error;
+}
+
+// A run's reports become the window's message boxes.
+class MessageBoxReporter final : public RunReporter {
+public:
+    MessageBoxReporter(DesktopServices& desktop, QWidget* window) : desktop_(desktop), window_(window) {}
+
+    void Show(const RunMessage& message) override {
+        desktop_.ShowMessage(window_, KindOf(message.kind), FromStd(message.text), FromStd(message.detail));
+    }
+
+private:
+    DesktopServices& desktop_;
+    QWidget* window_;
+};
+
+}  // namespace
+
+Form1::Form1(SettingsStore& store, DesktopServices& desktop) : store_(store), desktop_(desktop) {
+    setWindowTitle(QStringLiteral("Create batch"));
+    // A fixed window: a close box, no minimize and no maximize button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    CreateControls();
+    ArrangeControls();
+    SetFocusOrder();
+    ConnectHandlers();
+    Form_Load();
+    start->setFocus();
+}
+
+Form1::~Form1() = default;
+
+void Form1::CreateControls() {
+    WidgetFactory make(this);
+    Label3 = make.Label("Label3", "Path to MRTSwath (swath2grid.exe)");
+    txtMRTDir = make.LineEdit("txtMRTDir", {}, Label3);
+    cmdBrowseMRT = make.BrowseButton("cmdBrowseMRT", "...", "Browse for swath2grid");
+    Label1 = make.Label("Label1", "Choose HDF files folder:");
+    txtSourceDir = make.LineEdit("txtSourceDir", {}, Label1);
+    cmdBrowseSourceDir = make.BrowseButton("cmdBrowseSourceDir", "...", "Browse for the HDF files folder");
+    Label7 = make.Label("Label7", "Path to gdal_merge.py:");
+    txtFWToolsDir = make.LineEdit("txtFWToolsDir", {}, Label7);
+    cmdBrowseFWToolsDir = make.BrowseButton("cmdBrowseFWToolsDir", "..", "Browse for gdal_merge.py");
+    optGeogr = make.Option("optGeogr", "Geographic");
+    optAlbers = make.Option("optAlbers", "Albers");
+    optAlbers->setChecked(true);
+    optSin = make.Option("optSin", "Sinusoidal");
+    cmdAOI = make.Button("cmdAOI", "Set AOI");
+    lblAOI = make.Label("lblAOI", "AOI status: ");
+    Label4 = make.Label("Label4", "Resolution:");
+    cmbRes = make.ComboBox("cmbRes", true, Label4);
+    cmbRes->setEditText(QStringLiteral("Resolution"));
+    Label5 = make.Label("Label5", "MODIS type:");
+    cmbImgType = make.ComboBox("cmbImgType", false, Label5);
+    Label6 = make.Label("Label6", "Import/no import bands (example: 1 0 1)");
+    txtBands = make.LineEdit("txtBands", "1 1 1 1 1 1 1 1", Label6);
+    chkStack = make.CheckBox("chkStack", "Stack bands", true);
+    chkRemoveParams = make.CheckBox("chkRemoveParams", "Remove parameter files after finish", true);
+    chkRemoveBands = make.CheckBox("chkRemoveBands", "Remove singlefile bands after stack", true);
+    start = make.Button("start", "Create Batch");
+
+    const QString address = FromStd(kWebAddress);
+    Label2 = make.Label("Label2", {});
+    Label2->setTextFormat(Qt::RichText);
+    Label2->setText(QStringLiteral("<a href=\"%1\" style=\"color: blue; font-weight: bold; text-decoration: none\">%2</a>")
+                        .arg(address.toHtmlEscaped(), QUrl(address).host().toHtmlEscaped()));
+    Label2->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    Label2->setFocusPolicy(Qt::StrongFocus);
+    Label2->setToolTip(QStringLiteral("Visit ") + address);
+    Label2->setAccessibleName(QStringLiteral("Visit ") + address);
+
+    for (QLineEdit* field : {txtMRTDir, txtSourceDir, txtFWToolsDir}) field->setMinimumWidth(kFolderFieldWidth);
+    txtBands->setMinimumWidth(kFullWidth);
+    cmbRes->setMinimumWidth(kResolutionWidth);
+    cmbImgType->setMinimumWidth(kProductWidth);
+}
+
+void Form1::ArrangeControls() {
+    auto* window = new QVBoxLayout(this);
+    window->setSizeConstraint(QLayout::SetFixedSize);
+    const auto folderRow = [window](QLabel* label, QLineEdit* field, QToolButton* browse) {
+        window->addWidget(label);
+        auto* row = new QHBoxLayout;
+        row->addWidget(field, 1);
+        row->addWidget(browse);
+        window->addLayout(row);
+    };
+    folderRow(Label3, txtMRTDir, cmdBrowseMRT);
+    folderRow(Label1, txtSourceDir, cmdBrowseSourceDir);
+    folderRow(Label7, txtFWToolsDir, cmdBrowseFWToolsDir);
+
+    auto* projection = new QVBoxLayout;
+    for (QRadioButton* option : {optGeogr, optAlbers, optSin}) projection->addWidget(option);
+    auto* aoi = new QVBoxLayout;
+    aoi->addWidget(cmdAOI);
+    aoi->addWidget(lblAOI);
+    aoi->addStretch();
+    auto* projectionRow = new QHBoxLayout;
+    projectionRow->addLayout(projection);
+    projectionRow->addStretch();
+    projectionRow->addLayout(aoi);
+    window->addLayout(projectionRow);
+
+    auto* resolution = new QVBoxLayout;
+    resolution->addWidget(Label4);
+    resolution->addWidget(cmbRes);
+    auto* product = new QVBoxLayout;
+    product->addWidget(Label5);
+    product->addWidget(cmbImgType);
+    auto* listsRow = new QHBoxLayout;
+    listsRow->addLayout(resolution);
+    listsRow->addStretch();
+    listsRow->addLayout(product);
+    window->addLayout(listsRow);
+
+    window->addWidget(Label6);
+    window->addWidget(txtBands);
+    for (QCheckBox* option : {chkStack, chkRemoveParams, chkRemoveBands}) window->addWidget(option);
+
+    auto* lastRow = new QHBoxLayout;
+    lastRow->addWidget(start);
+    lastRow->addStretch();
+    lastRow->addWidget(Label2);
+    window->addLayout(lastRow);
+}
+
+void Form1::SetFocusOrder() {
+    QWidget* const order[] = {start,     txtSourceDir,   cmdBrowseSourceDir, optGeogr,  optAlbers,    chkStack,
+                              cmbImgType, cmbRes,        txtMRTDir,          cmdBrowseMRT, txtBands,   cmdAOI,
+                              optSin,    chkRemoveBands, chkRemoveParams,    txtFWToolsDir, cmdBrowseFWToolsDir, Label2};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+}
+
+void Form1::ConnectHandlers() {
+    connect(optGeogr, &QRadioButton::clicked, this, &Form1::optGeogr_Click);
+    connect(optAlbers, &QRadioButton::clicked, this, &Form1::optAlbers_Click);
+    connect(optSin, &QRadioButton::clicked, this, &Form1::optSin_Click);
+    connect(cmbImgType, &QComboBox::activated, this, &Form1::cmbImgType_Click);
+    connect(chkStack, &QCheckBox::clicked, this, &Form1::chkStack_Click);
+    connect(cmdBrowseMRT, &QToolButton::clicked, this, &Form1::cmdBrowseMRT_Click);
+    connect(cmdBrowseFWToolsDir, &QToolButton::clicked, this, &Form1::cmdBrowseFWToolsDir_Click);
+    connect(cmdBrowseSourceDir, &QToolButton::clicked, this, &Form1::cmdBrowseSourceDir_Click);
+    connect(cmdAOI, &QPushButton::clicked, this, &Form1::cmdAOI_Click);
+    connect(start, &QPushButton::clicked, this, &Form1::start_Click);
+    connect(Label2, &QLabel::linkActivated, this, &Form1::Label2_Click);
+}
+
+// The start-up routine; a projection click runs it again in full.
+void Form1::Form_Load() {
+    RefreshAoiStatus();
+    cmbRes->clear();
+    txtSourceDir->setText(store_.ReadSetting(kSourceDirSetting));
+    txtMRTDir->setText(store_.ReadSetting(kResampleSetting));
+    txtFWToolsDir->setText(store_.ReadSetting(kFWToolsDirSetting));
+    const QString storedProduct = store_.ReadSetting(kModTypeSetting);
+
+    cmbImgType->clear();
+    for (const ProductSpec& product : ProductTable()) cmbImgType->addItem(FromStd(product.productType));
+    cmbImgType->setCurrentIndex(-1);
+
+    for (const std::string_view resolution : FindProjection(SelectedProjection()).resolutions) {
+        cmbRes->addItem(FromStd(resolution));
+    }
+    cmbRes->setCurrentIndex(0);
+
+    // Otherwise the list shows nothing while the product state of the last choice stays.
+    if (const int stored = cmbImgType->findText(storedProduct); stored >= 0) {
+        cmbImgType->setCurrentIndex(stored);
+        cmbImgType_Click();
+    }
+    txtBands->setText(store_.ReadSetting(kBandsSetting));
+}
+
+void Form1::optGeogr_Click() { Form_Load(); }
+void Form1::optAlbers_Click() { Form_Load(); }
+void Form1::optSin_Click() { Form_Load(); }
+
+void Form1::cmbImgType_Click() {
+    if (const ProductSpec* product = FindProduct(ToStd(cmbImgType->currentText()))) ApplyProduct(*product);
+}
+
+void Form1::ApplyProduct(const ProductSpec& product) {
+    txtBands->setText(FromStd(product.defaultBandMask));
+    if (product.resolutionEntry >= 0) cmbRes->setCurrentIndex(product.resolutionEntry);
+    appliedProduct_ = &product;
+}
+
+Projection Form1::SelectedProjection() const {
+    if (optGeogr->isChecked()) return Projection::Geographic;
+    if (optAlbers->isChecked()) return Projection::Albers;
+    return Projection::Sinusoidal;
+}
+
+void Form1::chkStack_Click() {
+    chkRemoveBands->setChecked(chkStack->isChecked());
+    chkRemoveBands->setEnabled(chkStack->isChecked());
+}
+
+void Form1::cmdBrowseMRT_Click() {
+    const QString file =
+        desktop_.ChooseFile(this, QStringLiteral("MODIS Swath Reprojection tool (%1)").arg(kSwath2gridProgram));
+    if (file.isEmpty()) return;
+    const QString folder = FolderOfFile(file);
+    txtMRTDir->setText(folder);
+    store_.StoreSetting(kResampleSetting, folder);
+}
+
+void Form1::cmdBrowseFWToolsDir_Click() {
+    const QString file = desktop_.ChooseFile(this, QStringLiteral("GDAL mosaic utility (gdal_merge.py)"));
+    if (file.isEmpty()) return;
+    const QString folder = FolderOfFile(file);
+    txtFWToolsDir->setText(folder);
+    store_.StoreSetting(kFWToolsDirSetting, folder);
+}
+
+void Form1::cmdBrowseSourceDir_Click() {
+    const QString stored = store_.ReadSetting(kSourceDirSetting);
+    QString folder = desktop_.ChooseFolder(this, QStringLiteral("Choose source files folder"), stored);
+    // Cancelled: the stored folder goes back into the field, and with none stored nothing changes.
+    if (folder.isEmpty()) folder = stored;
+    if (folder.isEmpty()) return;
+    folder = FolderText(folder);
+    txtSourceDir->setText(folder);
+    store_.StoreSetting(kSourceDirSetting, folder);
+}
+
+Form2& Form1::LoadAoiWindow() {
+    if (!aoiWindow_) {
+        aoiWindow_ = std::make_unique<Form2>(store_);
+        connect(aoiWindow_.get(), &Form2::aoiSet, this, [this] {
+            show();
+            RefreshAoiStatus();
+        });
+        connect(aoiWindow_.get(), &Form2::fieldsEdited, this, &Form1::RefreshAoiStatus);
+        connect(aoiWindow_.get(), &Form2::unloaded, this, [this] {
+            show();
+            UnloadAoiWindow();
+        });
+    }
+    return *aoiWindow_;
+}
+
+void Form1::UnloadAoiWindow() {
+    // The close event is still being delivered to the window: let Qt delete it afterwards.
+    aoiWindow_.release()->deleteLater();
+    RefreshAoiStatus();
+}
+
+void Form1::cmdAOI_Click() {
+    hide();
+    Form2& aoi = LoadAoiWindow();
+    aoi.ReadStoredSubset();
+    aoi.show();
+}
+
+// "yes" exactly when the next run would write corner lines from the AOI window's fields.
+void Form1::RefreshAoiStatus() {
+    const bool subset = aoiWindow_ && NamesSubset(ToStd(aoiWindow_->west()), ToStd(aoiWindow_->north()),
+                                                  ToStd(aoiWindow_->east()), ToStd(aoiWindow_->south()));
+    lblAOI->setText(subset ? QStringLiteral("AOI status: yes") : QStringLiteral("AOI status: no"));
+}
+
+void Form1::FillJob() {
+    const Form2& aoi = LoadAoiWindow();
+    job_.mrtDir = ToStd(txtMRTDir->text());
+    job_.sourceDir = ToStd(txtSourceDir->text());
+    job_.mergeDir = ToStd(txtFWToolsDir->text());
+    job_.bandMaskText = ToStd(txtBands->text());
+    job_.productType = appliedProduct_ ? std::string(appliedProduct_->productType) : std::string();
+    job_.bandCount = appliedProduct_ ? appliedProduct_->bandCount : 0;
+    job_.sdsName = appliedProduct_ ? std::string(appliedProduct_->sdsName) : std::string();
+    job_.projection = SelectedProjection();
+    job_.west = ToStd(aoi.west());
+    job_.north = ToStd(aoi.north());
+    job_.east = ToStd(aoi.east());
+    job_.south = ToStd(aoi.south());
+    job_.stackBands = chkStack->isChecked();
+    job_.removeParams = chkRemoveParams->isChecked();
+    job_.removeBands = chkRemoveBands->isChecked();
+}
+
+void Form1::start_Click() {
+    // Stored before the run looks at the folder, whatever it then finds.
+    store_.StoreSetting(kBandsSetting, txtBands->text());
+    store_.StoreSetting(kModTypeSetting, cmbImgType->currentText());
+    FillJob();
+    MessageBoxReporter reporter(desktop_, this);
+    CreateBatch(job_, reporter);
+}
+
+void Form1::Label2_Click() { desktop_.OpenWebAddress(FromStd(kWebAddress)); }
+
+// Closing this window ends the tool, also while the AOI window is loaded but hidden.
+void Form1::closeEvent(QCloseEvent* event) {
+    if (aoiWindow_) aoiWindow_->hide();
+    aoiWindow_.reset();
+    event->accept();
+}
+
+}  // namespace tervanta
