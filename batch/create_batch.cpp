@@ -1,46 +1,30 @@
 #include "batch/create_batch.h"
 
-#include "batch/area_of_interest.h"
-#include "batch/band_mask.h"
 #include "batch/batch_script.h"
 #include "batch/folder_listing.h"
 #include "batch/granule_discovery.h"
 #include "batch/output_names.h"
 #include "batch/parameter_file.h"
+#include "batch/run_inputs.h"
+#include "batch/run_report.h"
 #include "batch/script_dialect.h"
 #include "batch/text_file.h"
 
 #include <filesystem>
-#include <optional>
 
 namespace tervanta {
 namespace {
 
+namespace fs = std::filesystem;
 using Kind = RunMessage::Kind;
 
+#ifdef _WIN32
+constexpr std::string_view kSwath2gridProgram = "swath2grid.exe";
+#else
+constexpr std::string_view kSwath2gridProgram = "swath2grid";
+#endif
+
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-std::string CountOf(std::size_t count, std::string_view thing) {
-    return std::to_string(count) + ' ' + std::string(thing) + (count == 1 ? "" : "s");
-}
-
-RunMessage NoBandSelected(const BatchJob& job) {
-    const ProductSpec* product = FindProduct(job.productType);
-    if (product == nullptr) {
-        return {Kind::Error, "No MODIS type is chosen. Choose one in the MODIS type list, then create the batch again.",
-                {}};
-    }
-    return {Kind::Error,
-            "The band mask " + Quoted(job.bandMaskText) + " selects none of the " + CountOf(product->bandCount, "band") +
-                " of " + job.productType + ". Mark each band to import with 1 (example: 1 0 1).",
-            {}};
-}
-
-void ResolveProjection(BatchJob& job) {
-    const ProjectionSpec& row = FindProjection(job.projection);
-    job.projectionName = row.projectionName;
-    job.projectionParameters = row.projectionParameters;
-}
 
 std::optional<RunMessage> FolderUnreadable(const BatchJob& job, const FolderListing& listing) {
     if (job.sourceDir.empty()) {
@@ -59,92 +43,87 @@ RunMessage WriteFailed(std::string_view what, std::string_view path, std::string
             std::string(what) + ' ' + Quoted(path) + " cannot be written: " + std::string(reason) +
                 ". Parameter files written: " + std::to_string(parameterFilesWritten) + " of " +
                 std::to_string(job.granuleCount) +
-                "; the previous batch script is unchanged. Make room for the file and create the batch again.",
+                "; the previous script is unchanged. Make room for the file and create the batch again.",
             {}};
 }
 
-struct ParameterFilesWritten {
-    std::size_t count = 0;
-    std::optional<RunMessage> failure;
-};
-
-ParameterFilesWritten WriteParameterFiles(const BatchJob& job) {
-    ParameterFilesWritten written;
+// Writes every parameter file; answers the failure, if any, with the count written before it.
+std::optional<RunMessage> WriteParameterFiles(const BatchJob& job) {
     for (std::size_t i = 0; i < job.granuleCount; ++i) {
         const std::string path = ParameterFilePath(job, i);
-        const std::string reason = WriteTextFile(path, ParameterFileLines(job, i), "\r\n");
-        if (!reason.empty()) {
-            written.failure = WriteFailed("The parameter file", path, reason, job, written.count);
-            return written;
-        }
-        ++written.count;
+        const std::string reason = WriteTextFile(path, GeneratedFile::ParameterFile, ParameterFileLines(job, i));
+        if (!reason.empty()) return WriteFailed("The parameter file", path, reason, job, i);
     }
-    return written;
+    return std::nullopt;
 }
 
-// The script goes to a temporary name first, so that a failed run never leaves a truncated
+// The script goes to a temporary name first and replaces the previous one only once every
+// parameter file and the whole script are written, so a failed run never leaves a truncated
 // script behind and never destroys the previous one.
-std::optional<RunMessage> WriteScript(const BatchJob& job, const ScriptDialect& dialect, std::size_t& parameterFiles) {
+std::optional<RunMessage> WriteFiles(const BatchJob& job, const ScriptDialect& dialect) {
     const std::string partialPath = job.batchPath + ".partial";
-    TextFile script(partialPath, dialect.LineEnd());
-    const auto discardPartial = [&] {
+    TextFile script(partialPath, dialect.Kind());
+    const auto abandon = [&](std::optional<RunMessage> failure) {
+        script.Close();
         std::error_code ignored;
-        std::filesystem::remove(partialPath, ignored);
+        fs::remove(partialPath, ignored);
+        return failure;
     };
-    const auto failed = [&](std::string_view reason) {
-        discardPartial();
-        return WriteFailed("The batch script", job.batchPath, reason, job, parameterFiles);
+    const auto scriptFailed = [&](std::string_view reason) {
+        return abandon(WriteFailed("The script", job.batchPath, reason, job, job.granuleCount));
     };
 
-    if (std::string reason = script.Create(); !reason.empty()) return failed(reason);
-    script.WriteLines(ScriptHeaderLines(job, dialect));
-    ParameterFilesWritten written = WriteParameterFiles(job);
-    parameterFiles = written.count;
-    if (written.failure) {
-        script.Close();
-        discardPartial();
-        return written.failure;
+    if (std::string reason = script.Create(); !reason.empty()) {
+        return abandon(WriteFailed("The script", job.batchPath, reason, job, 0));
     }
+    script.WriteLines(ScriptHeaderLines(job, dialect));
+    if (std::optional<RunMessage> failure = WriteParameterFiles(job)) return abandon(failure);
     script.WriteLines(ScriptCommandLines(job, dialect));
-    if (std::string reason = script.Close(); !reason.empty()) return failed(reason);
+    if (std::string reason = script.Close(); !reason.empty()) return scriptFailed(reason);
 
     std::error_code renameError;
-    std::filesystem::rename(partialPath, job.batchPath, renameError);
-    if (renameError) return failed(renameError.message());
+    fs::rename(partialPath, job.batchPath, renameError);
+    if (renameError) return scriptFailed(renameError.message());
     return std::nullopt;
+}
+
+// A missing tool is no reason to refuse the run, but the script would fail when run.
+std::vector<std::string> MissingToolWarnings(const BatchJob& job) {
+    std::vector<std::string> warnings;
+    const auto check = [&](const std::string& folder, std::string_view program) {
+        std::error_code ignored;
+        if (!folder.empty() && !fs::exists(fs::path(folder + std::string(program)), ignored)) {
+            warnings.push_back(std::string(program) + " is not in " + Quoted(folder) +
+                               ", so the script will fail when run. Choose the folder that holds it.");
+        }
+    };
+    check(job.mrtDir, kSwath2gridProgram);
+    if (job.stackBands) check(job.mergeDir, "gdal_merge.py");
+    return warnings;
 }
 
 }  // namespace
 
 RunOutcome CreateBatch(BatchJob& job, RunReporter& reporter) {
-    ParseBandMask(job);
-    if (job.selectedBands.empty()) {
-        reporter.Show(NoBandSelected(job));
+    const auto stop = [&](const RunMessage& message) {
+        reporter.Show(message);
         return RunOutcome::Stopped;
-    }
-    ResolveProjection(job);
-    SetCorners(job);
+    };
+    if (std::optional<RunMessage> refusal = PrepareInputs(job)) return stop(*refusal);
 
     const FolderListing listing = job.sourceDir.empty() ? FolderListing{} : ListFolderFiles(job.sourceDir);
-    if (std::optional<RunMessage> unreadable = FolderUnreadable(job, listing)) {
-        reporter.Show(*unreadable);
-        return RunOutcome::Stopped;
-    }
-    DiscoverGranules(job, listing.fileNames);
+    if (std::optional<RunMessage> unreadable = FolderUnreadable(job, listing)) return stop(*unreadable);
+    const DiscoveryReport discovery = DiscoverGranules(job, listing.fileNames);
     if (job.granuleCount == 0) {
-        reporter.Show({Kind::Information, std::string(kNoGranulesMessage), {}});
+        reporter.Show({Kind::Information, std::string(kNoGranulesMessage), NothingToProcessDetail(job, discovery)});
         return RunOutcome::NoGranules;
     }
     AssignOutputBases(job);
 
     const BatchDialect dialect;
     job.batchPath = job.sourceDir + std::string(dialect.FileName());
-    std::size_t parameterFiles = 0;
-    if (std::optional<RunMessage> failure = WriteScript(job, dialect, parameterFiles)) {
-        reporter.Show(*failure);
-        return RunOutcome::Stopped;
-    }
-    reporter.Show({Kind::Information, std::string(kDoneMessage), {}});
+    if (std::optional<RunMessage> failure = WriteFiles(job, dialect)) return stop(*failure);
+    reporter.Show({Kind::Information, std::string(kDoneMessage), DoneDetail(job, discovery, MissingToolWarnings(job))});
     return RunOutcome::Done;
 }
 

@@ -1,6 +1,7 @@
 #include "batch/granule_discovery.h"
 
 #include "batch/batch_job.h"
+#include "batch/readable_text.h"
 #include "batch/text_rules.h"
 
 #include <algorithm>
@@ -25,9 +26,11 @@ std::string_view Collection(std::string_view fileName) {
     return start < fileName.size() ? fileName.substr(start, kCollectionLength) : std::string_view{};
 }
 
-// Terra granules pair with MOD03, Aqua granules with MYD03.
-std::string GeolocationProduct(std::string_view productType) {
-    return std::string(productType.substr(0, 3)) + "03";
+// The names stand in parameter files and inside quoted script arguments; a granule name may also
+// become part of an output file name.
+bool IsReadableName(std::string_view fileName, bool granule) {
+    return !FindTextProblem(fileName, kParameterFileRules | kNoDoubleQuote) &&
+           !(granule && FindTextProblem(GranuleName(fileName), kNoOutputExtension));
 }
 
 // The geolocation files of the folder, by key and by key plus collection; each maps to the first
@@ -65,6 +68,10 @@ struct AcceptedGranule {
 
 }  // namespace
 
+std::string GeolocationProduct(std::string_view productType) {
+    return std::string(productType.substr(0, 3)) + "03";
+}
+
 std::string_view AcquisitionKey(std::string_view fileName) {
     const std::size_t dot = fileName.find('.');
     return dot == std::string_view::npos ? std::string_view{} : fileName.substr(dot + 1, kKeyLength);
@@ -83,24 +90,31 @@ std::string GranuleName(std::string_view fileName) {
     return name;
 }
 
-std::vector<SkippedFile> DiscoverGranules(BatchJob& job, std::span<const std::string> fileNames) {
+DiscoveryReport DiscoverGranules(BatchJob& job, std::span<const std::string> fileNames) {
     const std::string geolocationProduct = GeolocationProduct(job.productType);
     std::vector<std::string_view> geolocationNames;
     std::vector<std::string_view> granuleCandidates;
-    std::vector<SkippedFile> skipped;
+    DiscoveryReport report;
+    std::vector<SkippedFile>& skipped = report.skipped;
     for (const std::string& fileName : fileNames) {
         if (!IsHdfFile(fileName)) continue;
         const std::string product = ToUpperAscii(ShortName(fileName));
-        if (product == geolocationProduct) {
-            geolocationNames.push_back(fileName);
-        } else if (FindProduct(product) == nullptr) {
-            continue;
-        } else if (product == job.productType) {
-            granuleCandidates.push_back(fileName);
-        } else {
+        const bool geolocation = product == geolocationProduct;
+        if (!geolocation && FindProduct(product) == nullptr) continue;
+        if (!geolocation && product != job.productType) {
             skipped.push_back({fileName, SkipReason::OtherProduct});
+            continue;
+        }
+        if (!geolocation) ++report.granuleFiles;
+        if (!IsReadableName(fileName, !geolocation)) {
+            skipped.push_back({fileName, SkipReason::UnreadableName});
+        } else if (geolocation) {
+            geolocationNames.push_back(fileName);
+        } else {
+            granuleCandidates.push_back(fileName);
         }
     }
+    report.geolocationFiles = geolocationNames.size();
 
     const GeolocationIndex geolocation(std::move(geolocationNames));
     std::vector<AcceptedGranule> accepted;
@@ -133,7 +147,7 @@ std::vector<SkippedFile> DiscoverGranules(BatchJob& job, std::span<const std::st
         job.geoFileNames.emplace_back(granule.geoFileName);
     }
     job.granuleCount = job.granuleNames.size();
-    return skipped;
+    return report;
 }
 
 }  // namespace tervanta

@@ -11,13 +11,21 @@ struct BatchJob;
 
 enum class SkipReason {
     NoGeolocation,  // no geolocation HDF file of the granule's key
-    OtherProduct,   // a granule of a product other than the run's
-    DuplicateName,  // another accepted file gives the same granule name
+    OtherProduct,    // a granule of a product other than the run's
+    UnreadableName,  // a name the outside tools cannot read as it stands
+    DuplicateName,   // another accepted file gives the same granule name
 };
 
 struct SkippedFile {
     std::string fileName;
     SkipReason reason;
+};
+
+// What the folder held besides the granules accepted, so that a run can say why it did what it did.
+struct DiscoveryReport {
+    std::vector<SkippedFile> skipped;  // granule and geolocation HDF files not used
+    std::size_t granuleFiles = 0;      // HDF files of the run's product
+    std::size_t geolocationFiles = 0;  // geolocation HDF files with readable names
 };
 
 // The 13 characters after the first dot (A2010183.0520), or as many as the name has.
@@ -30,6 +38,9 @@ std::string GranuleName(std::string_view fileName);
 // job.productType is accepted when a geolocation HDF file of the same key (compared without
 // regard to case) is listed; among several, the one of the granule's collection wins, then the
 // first in ordinal name order. The lists come out sorted by granule name.
-std::vector<SkippedFile> DiscoverGranules(BatchJob& job, std::span<const std::string> fileNames);
+DiscoveryReport DiscoverGranules(BatchJob& job, std::span<const std::string> fileNames);
+
+// MOD03 for Terra products, MYD03 for Aqua ones.
+std::string GeolocationProduct(std::string_view productType);
 
 }  // namespace tervanta

@@ -8,7 +8,7 @@
 namespace tervanta {
 
 struct RunMessage {
-    enum class Kind { Information, Warning, Error };
+    enum class Kind { Information, Error };
     Kind kind;
     std::string text;
     std::string detail;  // lines that explain the text; may be empty

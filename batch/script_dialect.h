@@ -2,6 +2,8 @@
 
 // How the generated script spells its few kinds of line for the shell that runs it.
 
+#include "batch/readable_text.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +15,7 @@ public:
     virtual ~ScriptDialect() = default;
 
     virtual std::string_view FileName() const = 0;
-    virtual std::string_view LineEnd() const = 0;
+    virtual GeneratedFile Kind() const = 0;
     // The lines before the environment: what made the script and whom to contact.
     virtual std::vector<std::string> Preamble() const = 0;
     // Sets an environment variable for the programs the script starts; the value arrives clean.
@@ -29,7 +31,7 @@ public:
 class BatchDialect final : public ScriptDialect {
 public:
     std::string_view FileName() const override { return "!process-modis.bat"; }
-    std::string_view LineEnd() const override { return "\r\n"; }
+    GeneratedFile Kind() const override { return GeneratedFile::BatchScript; }
     std::vector<std::string> Preamble() const override;
     std::string SetVariable(std::string_view name, std::string_view value) const override;
     std::string PrependToPath(std::string_view folder) const override;

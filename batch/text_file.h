@@ -1,38 +1,41 @@
 #pragma once
 
-// Generated files: every line ends with the dialect's line end, on every platform.
+// Every generated file is written through TextFile: each line is checked by the one guard of what
+// the outside tools can read, and ends with CR LF (LF for shell scripts) on every platform.
+
+#include "batch/readable_text.h"
 
 #include <cstdio>
 #include <span>
 #include <string>
-#include <string_view>
 
 namespace tervanta {
 
-// A file written line by line. Every failure, including one only seen when the file is closed,
-// ends up in Close()'s answer as the system's reason.
 class TextFile {
 public:
-    TextFile(std::string path, std::string_view lineEnd);
+    TextFile(std::string path, GeneratedFile kind);
     ~TextFile();
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    // Creates the file, replacing one of that name. Empty on success, else the system's reason.
+    // Creates the file, replacing one of that name. Empty on success, else the reason.
     std::string Create();
+    // After a failure nothing more is written; Close() tells why.
     void WriteLines(std::span<const std::string> lines);
+    // Empty when every line reached the disk, else the first failure's reason, including one
+    // that only the close reveals.
     std::string Close();
 
-    const std::string& path() const { return path_; }
-
 private:
+    void Fail(std::string reason);
+
     std::string path_;
-    std::string lineEnd_;
+    GeneratedFile kind_;
     std::FILE* file_ = nullptr;
-    int firstError_ = 0;
+    std::string failure_;
 };
 
-// Creates path with the lines. Empty on success, else the system's reason.
-std::string WriteTextFile(const std::string& path, std::span<const std::string> lines, std::string_view lineEnd);
+// Creates path with the lines. Empty on success, else the reason.
+std::string WriteTextFile(const std::string& path, GeneratedFile kind, std::span<const std::string> lines);
 
 }  // namespace tervanta

@@ -41,7 +41,6 @@ public:
 
     void Show(const RunMessage& message) override {
         std::ostream& stream = message.kind == RunMessage::Kind::Information ? out_ : err_;
-        if (message.kind == RunMessage::Kind::Warning) stream << "Warning: ";
         stream << message.text << '\n';
         if (!message.detail.empty()) stream << message.detail << '\n';
     }

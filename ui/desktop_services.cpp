@@ -17,9 +17,7 @@ QString QtDesktopServices::ChooseFolder(QWidget* parent, const QString& title, c
 }
 
 void QtDesktopServices::ShowMessage(QWidget* parent, MessageKind kind, const QString& text, const QString& detail) {
-    const QMessageBox::Icon icon = kind == MessageKind::Error     ? QMessageBox::Critical
-                                   : kind == MessageKind::Warning ? QMessageBox::Warning
-                                                                  : QMessageBox::Information;
+    const QMessageBox::Icon icon = kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information;
     QMessageBox box(icon, QStringLiteral("Tervanta"), text, QMessageBox::Ok, parent);
     box.setInformativeText(detail);
     box.exec();

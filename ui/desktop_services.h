@@ -9,7 +9,7 @@ class QWidget;
 
 namespace tervanta {
 
-enum class MessageKind { Information, Warning, Error };
+enum class MessageKind { Information, Error };
 
 class DesktopServices {
 public:

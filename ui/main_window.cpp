@@ -43,7 +43,6 @@ std::string ToStd(const QString& text) { return text.toStdString(); }
 MessageKind KindOf(RunMessage::Kind kind) {
     switch (kind) {
         case RunMessage::Kind::Information: return MessageKind::Information;
-        case RunMessage::Kind::Warning: return MessageKind::Warning;
         case RunMessage::Kind::Error: return MessageKind::Error;
     }
     return MessageKind::Error;

@@ -41,7 +41,7 @@ std::vector<Pair> PairsOf(const BatchJob& job) {
 
 std::vector<Skip> Discover(BatchJob& job, const std::vector<std::string>& listing) {
     std::vector<Skip> skips;
-    for (const SkippedFile& file : DiscoverGranules(job, listing)) skips.push_back({file.fileName, file.reason});
+    for (const SkippedFile& file : DiscoverGranules(job, listing).skipped) skips.push_back({file.fileName, file.reason});
     std::ranges::sort(skips, {}, &Skip::fileName);
     return skips;
 }

@@ -5,10 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 namespace tervanta {
 namespace {
+
+#ifdef _WIN32
+constexpr const char* kSwath2grid = "swath2grid.exe";
+#else
+constexpr const char* kSwath2grid = "swath2grid";
+#endif
+
+// What the command makes of a folder argument typed without its separator.
+std::string AsFolderText(const std::string& folder) {
+    return folder + static_cast<char>(std::filesystem::path::preferred_separator);
+}
 
 struct CommandResult {
     int status;
@@ -36,10 +48,15 @@ protected:
 };
 
 TEST_F(BatchCommandTest, WritesTheFilesAndPrintsDone) {
-    const CommandResult result = RunCommand({"--product", "MOD021KM", "--mrt", "/opt/mrt/bin", "--gdal=/usr/bin",
-                                      "--bands", "1 0 1", "--projection", "sinusoidal", FolderArgument()});
+    testing::TempFolder mrt;
+    mrt.AddFiles({kSwath2grid});
+    const CommandResult result = RunCommand({"--product", "MOD021KM", "--mrt", mrt.path().string(), "--gdal=/opt/gdal",
+                                             "--bands", "1 0 1", "--projection", "sinusoidal", FolderArgument()});
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "Done!\n");
+    // A missing tool is only a warning: the files are written all the same.
+    EXPECT_EQ(result.out, "Done!\nWarning: gdal_merge.py is not in \"" + AsFolderText("/opt/gdal") +
+                              "\", so the script will fail when run. Choose the folder that holds it.\n"
+                              "Parameter files written: 1\nScript: " + folder.text() + "!process-modis.bat\n");
     EXPECT_EQ(result.err, "");
 
     const std::string parameters = folder.Read("MOD021KM.A2010183.0520.005.2010183141919.prm");
@@ -47,8 +64,8 @@ TEST_F(BatchCommandTest, WritesTheFilesAndPrintsDone) {
     EXPECT_NE(parameters.find("INPUT_SDS_NAME = EV_1KM_Emissive,1 ,0 ,1\r\n"), std::string::npos);
     EXPECT_NE(parameters.find("OUTPUT_PROJECTION_NUMBER = SNSOID\r\n"), std::string::npos);
     const std::string script = folder.Read("!process-modis.bat");
-    EXPECT_NE(script.find("\"/opt/mrt/bin/swath2grid\" -pf="), std::string::npos) << script;
-    EXPECT_NE(script.find("python \"/usr/bin/gdal_merge.py\""), std::string::npos) << script;
+    EXPECT_NE(script.find("\"" + mrt.text() + "swath2grid\" -pf="), std::string::npos) << script;
+    EXPECT_NE(script.find("python \"" + AsFolderText("/opt/gdal") + "gdal_merge.py\""), std::string::npos) << script;
 }
 
 TEST_F(BatchCommandTest, TakesTheProductsDefaultMaskCornersAndOptions) {
@@ -67,7 +84,10 @@ TEST_F(BatchCommandTest, TakesTheProductsDefaultMaskCornersAndOptions) {
 TEST_F(BatchCommandTest, ExitsWithOneWhenNothingPairs) {
     const CommandResult result = RunCommand({"--product", "MOD02QKM", FolderArgument()});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "No MOD03 files found. Exiting\n");
+    EXPECT_EQ(result.out, "No MOD03 files found. Exiting\n"
+                          "The folder holds no MOD02QKM granule and 1 MOD03 file.\n"
+                          "Skipped, a granule of another product than MOD02QKM (1): "
+                          "MOD021KM.A2010183.0520.005.2010183141919.hdf\n");
 }
 
 TEST_F(BatchCommandTest, ReportsRunErrorsOnStandardErrorWithStatusTwo) {

@@ -1,0 +1,85 @@
+#include "batch/run_inputs.h"
+
+#include "batch/area_of_interest.h"
+#include "batch/band_mask.h"
+#include "batch/batch_job.h"
+#include "batch/readable_text.h"
+
+#include <string>
+
+namespace tervanta {
+namespace {
+
+using Kind = RunMessage::Kind;
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::optional<RunMessage> NoBandSelected(const BatchJob& job) {
+    if (!job.selectedBands.empty()) return std::nullopt;
+    const ProductSpec* product = FindProduct(job.productType);
+    if (product == nullptr) {
+        return RunMessage{Kind::Error,
+                          "No MODIS type is chosen. Choose one in the MODIS type list, then create the batch again.",
+                          {}};
+    }
+    return RunMessage{Kind::Error,
+                      "The band mask " + Quoted(job.bandMaskText) + " selects none of the " +
+                          std::to_string(product->bandCount) + " bands of " + job.productType +
+                          ". Mark each band to import with 1 (example: 1 0 1).",
+                      {}};
+}
+
+struct CheckedText {
+    const char* field;
+    std::string_view text;
+    unsigned rules;
+    const char* remedy;
+};
+
+std::optional<RunMessage> UnreadableText(const CheckedText& checked) {
+    const std::optional<TextProblem> problem = FindTextProblem(checked.text, checked.rules);
+    if (!problem) return std::nullopt;
+    return RunMessage{Kind::Error,
+                      std::string("The ") + checked.field + ' ' + Quoted(checked.text) + " holds " + problem->character +
+                          ": " + problem->reason + ". " + checked.remedy,
+                      {}};
+}
+
+std::optional<RunMessage> FirstUnreadableText(const BatchJob& job) {
+    constexpr unsigned kValueRules = kParameterFileRules | kNoDoubleQuote;
+    constexpr const char* kChooseFolder = "Choose a folder whose path avoids it.";
+    constexpr const char* kRetype = "Retype it without that character.";
+    const CheckedText texts[] = {
+        {"HDF files folder", job.sourceDir, kValueRules | kNoOutputExtension, kChooseFolder},
+        {"swath2grid folder", job.mrtDir, kQuotedArgumentRules, kChooseFolder},
+        {"gdal_merge.py folder", job.stackBands ? std::string_view(job.mergeDir) : std::string_view(), kQuotedArgumentRules, kChooseFolder},
+        {"band mask", job.bandMaskText, kValueRules, kRetype},
+        {"North corner", job.north, kValueRules, kRetype},
+        {"East corner", job.east, kValueRules, kRetype},
+        {"South corner", job.south, kValueRules, kRetype},
+        {"West corner", job.west, kValueRules, kRetype},
+    };
+    for (const CheckedText& text : texts) {
+        if (std::optional<RunMessage> message = UnreadableText(text)) return message;
+    }
+    return std::nullopt;
+}
+
+void ResolveProjection(BatchJob& job) {
+    const ProjectionSpec& row = FindProjection(job.projection);
+    job.projectionName = row.projectionName;
+    job.projectionParameters = row.projectionParameters;
+}
+
+}  // namespace
+
+std::optional<RunMessage> PrepareInputs(BatchJob& job) {
+    ParseBandMask(job);
+    if (std::optional<RunMessage> message = NoBandSelected(job)) return message;
+    if (std::optional<RunMessage> message = FirstUnreadableText(job)) return message;
+    ResolveProjection(job);
+    SetCorners(job);
+    return std::nullopt;
+}
+
+}  // namespace tervanta

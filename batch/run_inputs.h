@@ -1,0 +1,15 @@
+#pragma once
+
+#include "batch/run_reporter.h"
+
+#include <optional>
+
+namespace tervanta {
+
+struct BatchJob;
+
+// The run's first stages: selects the bands, refuses texts the outside tools cannot read, and
+// resolves the projection and corners. A message means the run stops before anything is written.
+std::optional<RunMessage> PrepareInputs(BatchJob& job);
+
+}  // namespace tervanta

@@ -1,0 +1,68 @@
+#include "batch/run_report.h"
+
+#include "batch/batch_job.h"
+
+#include <array>
+
+namespace tervanta {
+namespace {
+
+// Long lists name their first few files, then say how many more there are.
+constexpr std::size_t kNamesShown = 5;
+
+std::string Count(std::size_t count, const std::string& thing) {
+    if (count == 0) return "no " + thing;
+    return std::to_string(count) + ' ' + thing + (count == 1 ? "" : "s");
+}
+
+std::string SkipReasonText(SkipReason reason, const BatchJob& job) {
+    switch (reason) {
+        case SkipReason::NoGeolocation:
+            return "no " + GeolocationProduct(job.productType) + " file of its acquisition key";
+        case SkipReason::OtherProduct: return "a granule of another product than " + job.productType;
+        case SkipReason::UnreadableName: return "a name that swath2grid or cmd cannot read as it stands";
+        case SkipReason::DuplicateName: return "the same granule name as a file listed before it";
+    }
+    return {};
+}
+
+void AppendSkipped(std::string& detail, const BatchJob& job, const DiscoveryReport& report) {
+    for (const SkipReason reason : {SkipReason::NoGeolocation, SkipReason::OtherProduct, SkipReason::UnreadableName,
+                                    SkipReason::DuplicateName}) {
+        std::vector<std::string_view> names;
+        for (const SkippedFile& file : report.skipped) {
+            if (file.reason == reason) names.push_back(file.fileName);
+        }
+        if (names.empty()) continue;
+        detail += "\nSkipped, " + SkipReasonText(reason, job) + " (" + std::to_string(names.size()) + "): ";
+        for (std::size_t i = 0; i < names.size() && i < kNamesShown; ++i) {
+            if (i > 0) detail += ", ";
+            detail += names[i];
+        }
+        if (names.size() > kNamesShown) detail += " and " + std::to_string(names.size() - kNamesShown) + " more";
+    }
+}
+
+}  // namespace
+
+std::string DoneDetail(const BatchJob& job, const DiscoveryReport& report, const std::vector<std::string>& warnings) {
+    std::string detail;
+    for (const std::string& warning : warnings) detail += "Warning: " + warning + '\n';
+    detail += "Parameter files written: " + std::to_string(job.granuleCount) + "\nScript: " + job.batchPath;
+    AppendSkipped(detail, job, report);
+    return detail;
+}
+
+std::string NothingToProcessDetail(const BatchJob& job, const DiscoveryReport& report) {
+    const std::string geolocation = GeolocationProduct(job.productType);
+    std::string detail = "The folder holds " + Count(report.granuleFiles, job.productType + " granule") + " and " +
+                         Count(report.geolocationFiles, geolocation + " file");
+    if (report.granuleFiles > 0 && report.geolocationFiles > 0) {
+        detail += ", but no " + geolocation + " file has the acquisition key of a " + job.productType + " granule";
+    }
+    detail += '.';
+    AppendSkipped(detail, job, report);
+    return detail;
+}
+
+}  // namespace tervanta

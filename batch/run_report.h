@@ -1,0 +1,20 @@
+#pragma once
+
+// The lines beneath a run's message that say what it did and why.
+
+#include "batch/granule_discovery.h"
+
+#include <string>
+#include <vector>
+
+namespace tervanta {
+
+struct BatchJob;
+
+// Beneath "Done!": warnings about the tools' folders, what was written, and every file skipped.
+std::string DoneDetail(const BatchJob& job, const DiscoveryReport& report, const std::vector<std::string>& warnings);
+
+// Beneath "No MOD03 files found. Exiting": what the folder held instead.
+std::string NothingToProcessDetail(const BatchJob& job, const DiscoveryReport& report);
+
+}  // namespace tervanta
