@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tervanta {
 namespace {
@@ -136,8 +137,12 @@ DiscoveryReport DiscoverGranules(BatchJob& job, std::span<const std::string> fil
     job.granuleFileNames.clear();
     job.granuleKeys.clear();
     job.geoFileNames.clear();
+    // Names that differ only in case are one file on Windows, and their parameter and output
+    // files would overwrite each other there.
+    std::unordered_set<std::string> namesTaken;
+    namesTaken.reserve(accepted.size());
     for (const AcceptedGranule& granule : accepted) {
-        if (!job.granuleNames.empty() && job.granuleNames.back() == granule.name) {
+        if (!namesTaken.insert(ToUpperAscii(granule.name)).second) {
             skipped.push_back({std::string(granule.fileName), SkipReason::DuplicateName});
             continue;
         }

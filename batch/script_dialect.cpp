@@ -7,6 +7,7 @@ namespace {
 
 // cmd expands %NAME% even inside double quotes; in a batch file "%%" stands for one "%".
 std::string EscapePercent(std::string_view text) {
+    if (text.find('%') == std::string_view::npos) return std::string(text);
     std::string escaped;
     escaped.reserve(text.size() + 2);
     for (const char c : text) {

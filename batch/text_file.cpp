@@ -26,7 +26,12 @@ std::string TextFile::Create() {
     errno = 0;
     // Binary mode, so that Windows writes the line ends exactly as given.
     file_ = std::fopen(path_.c_str(), "wb");
-    if (file_ == nullptr) Fail(SystemReason());
+    if (file_ == nullptr) {
+        Fail(SystemReason());
+    } else {
+        // WriteLines hands over whole blocks of text: stdio's own buffer would only add a copy.
+        std::setvbuf(file_, nullptr, _IONBF, 0);
+    }
     return failure_;
 }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Tervanta and runs every test.
+# Builds Tervanta and runs every test: the whole suite, the core under the sanitizers, and a
+# bounded fuzzing run over discovery and the writers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,3 +10,14 @@ scripts/ensure-packages.sh "${packages[@]}"
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev
+
+cmake --preset sanitize
+cmake --build --preset sanitize
+ctest --preset sanitize
+
+cmake --preset fuzz
+cmake --build --preset fuzz
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+build/fuzz/tests/fuzz/tervanta_discovery_fuzzer -max_total_time="${TERVANTA_FUZZ_SECONDS:-60}" \
+  -artifact_prefix=build/fuzz/ "$corpus" tests/fuzz/corpus

@@ -137,6 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
                        kGeo},
                       {{"MOD021KM.A2010183.0520.005.2010183141919", kGeo}},
                       {{"MOD021KM.A2010183.0520.005.2010183141919.hdf", SkipReason::DuplicateName}}},
+        DiscoveryCase{"GranuleNamesDifferingOnlyInCaseAreOneFileOnWindows",
+                      "MOD021KM",
+                      {"mod021km.a2010183.0520.005.2010183141919.hdf", "MOD021KM.A2010183.0520.005.2010183141919.hdf",
+                       kGeo},
+                      {{"MOD021KM.A2010183.0520.005.2010183141919", kGeo}},
+                      {{"mod021km.a2010183.0520.005.2010183141919.hdf", SkipReason::DuplicateName}}},
         DiscoveryCase{"NoProductAcceptsNothing", "", {k021KM, kGeo}, {}, {{k021KM, SkipReason::OtherProduct}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
