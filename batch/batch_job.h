@@ -2,6 +2,8 @@
 
 // The record of one run and the two read-only tables that feed it.
 
+#include "batch/script_dialect.h"
+
 #include <cstddef>
 #include <span>
 #include <string>
@@ -56,6 +58,7 @@ struct BatchJob {
     bool stackBands = true;
     bool removeParams = true;
     bool removeBands = true;
+    ScriptFlavour scriptFlavour = DefaultScriptFlavour();
 
     // Derived by the run.
     std::vector<int> selectedBands;  // 1-based, ascending

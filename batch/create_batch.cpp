@@ -81,9 +81,15 @@ std::optional<RunMessage> WriteFiles(const BatchJob& job, const ScriptDialect& d
     script.WriteLines(ScriptCommandLines(job, dialect));
     if (std::string reason = script.Close(); !reason.empty()) return scriptFailed(reason);
 
-    std::error_code renameError;
-    fs::rename(partialPath, job.batchPath, renameError);
-    if (renameError) return scriptFailed(renameError.message());
+    std::error_code error;
+    // The analyst runs the shell script as a program.
+    if (dialect.Kind() == GeneratedFile::ShellScript) {
+        fs::permissions(partialPath, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                        fs::perm_options::add, error);
+        if (error) return scriptFailed(error.message());
+    }
+    fs::rename(partialPath, job.batchPath, error);
+    if (error) return scriptFailed(error.message());
     return std::nullopt;
 }
 
@@ -120,7 +126,7 @@ RunOutcome CreateBatch(BatchJob& job, RunReporter& reporter) {
     }
     AssignOutputBases(job);
 
-    const BatchDialect dialect;
+    const ScriptDialect& dialect = DialectFor(job.scriptFlavour);
     job.batchPath = job.sourceDir + std::string(dialect.FileName());
     if (std::optional<RunMessage> failure = WriteFiles(job, dialect)) return stop(*failure);
     reporter.Show({Kind::Information, std::string(kDoneMessage), DoneDetail(job, discovery, MissingToolWarnings(job))});

@@ -10,6 +10,17 @@
 
 namespace tervanta {
 
+enum class ScriptFlavour { Batch, Shell };
+
+// The script for the platform the tool runs on: cmd's on Windows, sh's elsewhere.
+constexpr ScriptFlavour DefaultScriptFlavour() {
+#ifdef _WIN32
+    return ScriptFlavour::Batch;
+#else
+    return ScriptFlavour::Shell;
+#endif
+}
+
 class ScriptDialect {
 public:
     virtual ~ScriptDialect() = default;
@@ -39,5 +50,21 @@ public:
     std::string_view PythonCommand() const override { return "python"; }
     std::string RemoveFile(std::string_view path) const override;
 };
+
+// POSIX sh, "process-modis.sh": runs under dash; no "!" in its name, which interactive shells expand.
+class ShellDialect final : public ScriptDialect {
+public:
+    std::string_view FileName() const override { return "process-modis.sh"; }
+    GeneratedFile Kind() const override { return GeneratedFile::ShellScript; }
+    std::vector<std::string> Preamble() const override;
+    std::string SetVariable(std::string_view name, std::string_view value) const override;
+    std::string PrependToPath(std::string_view folder) const override;
+    std::string Quote(std::string_view argument) const override;
+    // The analyst may name another interpreter, one that has GDAL's Python module.
+    std::string_view PythonCommand() const override { return "\"${PYTHON:-python3}\""; }
+    std::string RemoveFile(std::string_view path) const override;
+};
+
+const ScriptDialect& DialectFor(ScriptFlavour flavour);
 
 }  // namespace tervanta

@@ -13,6 +13,12 @@
 namespace tervanta {
 namespace {
 
+#ifdef _WIN32
+#define DEFAULT_SCRIPT "bat"
+#else
+#define DEFAULT_SCRIPT "sh"
+#endif
+
 constexpr std::string_view kUsage = "Usage: tervanta-batch [options] SOURCE_DIR\n";
 constexpr std::string_view kHelpDetail =
     "\n"
@@ -26,6 +32,8 @@ constexpr std::string_view kHelpDetail =
     "  --mrt DIR           folder of swath2grid (default: empty)\n"
     "  --gdal DIR          folder of gdal_merge.py (default: empty)\n"
     "  --north N --east E --south S --west W   corner texts as typed (default: 0)\n"
+    "  --script bat|sh     the script to write: \"!process-modis.bat\" for cmd or\n"
+    "                      \"process-modis.sh\" for sh (default: " DEFAULT_SCRIPT " on this platform)\n"
     "  --no-stack          do not stack the bands of each granule\n"
     "  --keep-params       keep the parameter files after reprojection\n"
     "  --keep-bands        keep the single-band files after stacking\n"
@@ -80,26 +88,31 @@ struct UsageError {
 };
 
 // The options that take a value, and the BatchJob text each one sets.
-std::string* TextOption(std::string_view option, BatchJob& job, std::string& productType, std::string& projection,
-                        std::optional<std::string>& bands) {
-    if (option == "--product") return &productType;
-    if (option == "--projection") return &projection;
+struct NamedChoices {
+    std::string productType;
+    std::string projection = "albers";
+    std::string script;
+    std::optional<std::string> bands;
+};
+
+std::string* TextOption(std::string_view option, BatchJob& job, NamedChoices& choices) {
+    if (option == "--product") return &choices.productType;
+    if (option == "--projection") return &choices.projection;
+    if (option == "--script") return &choices.script;
+    if (option == "--bands") return &choices.bands.emplace();
     if (option == "--mrt") return &job.mrtDir;
     if (option == "--gdal") return &job.mergeDir;
     if (option == "--north") return &job.north;
     if (option == "--east") return &job.east;
     if (option == "--south") return &job.south;
     if (option == "--west") return &job.west;
-    if (option == "--bands") return &bands.emplace();
     return nullptr;
 }
 
 enum class Request { Run, Help, Version };
 
 std::variant<Request, UsageError> ParseArguments(std::span<const std::string> arguments, BatchJob& job) {
-    std::string productType;
-    std::string projection = "albers";
-    std::optional<std::string> bands;
+    NamedChoices choices;
     std::vector<std::string> folders;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view argument = arguments[i];
@@ -114,7 +127,7 @@ std::variant<Request, UsageError> ParseArguments(std::span<const std::string> ar
         } else if (argument.starts_with("--")) {
             const std::size_t equals = argument.find('=');
             const std::string_view option = argument.substr(0, equals);
-            std::string* value = TextOption(option, job, productType, projection, bands);
+            std::string* value = TextOption(option, job, choices);
             if (value == nullptr) return UsageError{"unknown option " + std::string(option)};
             if (equals != std::string_view::npos) {
                 *value = argument.substr(equals + 1);
@@ -129,14 +142,23 @@ std::variant<Request, UsageError> ParseArguments(std::span<const std::string> ar
     }
 
     if (folders.size() != 1) return UsageError{folders.empty() ? "SOURCE_DIR is missing" : "only one SOURCE_DIR is taken"};
-    const ProductSpec* product = FindProduct(productType);
+    const ProductSpec* product = FindProduct(choices.productType);
     if (product == nullptr) {
-        return UsageError{productType.empty() ? "--product is required"
-                                              : "unknown product " + productType +
-                                                    " (choose MOD02QKM, MOD02HKM, MOD021KM or MOD14)"};
+        return UsageError{choices.productType.empty() ? "--product is required"
+                                                      : "unknown product " + choices.productType +
+                                                            " (choose MOD02QKM, MOD02HKM, MOD021KM or MOD14)"};
     }
-    const std::optional<Projection> chosen = ProjectionNamed(projection);
-    if (!chosen) return UsageError{"unknown projection " + projection + " (choose geographic, albers or sinusoidal)"};
+    const std::optional<Projection> chosen = ProjectionNamed(choices.projection);
+    if (!chosen) {
+        return UsageError{"unknown projection " + choices.projection + " (choose geographic, albers or sinusoidal)"};
+    }
+    if (choices.script == "bat") {
+        job.scriptFlavour = ScriptFlavour::Batch;
+    } else if (choices.script == "sh") {
+        job.scriptFlavour = ScriptFlavour::Shell;
+    } else if (!choices.script.empty()) {
+        return UsageError{"unknown script " + choices.script + " (choose bat or sh)"};
+    }
 
     job.sourceDir = AsFolderText(folders.front());
     job.mrtDir = AsFolderText(job.mrtDir);
@@ -144,7 +166,7 @@ std::variant<Request, UsageError> ParseArguments(std::span<const std::string> ar
     job.productType = product->productType;
     job.bandCount = product->bandCount;
     job.sdsName = product->sdsName;
-    job.bandMaskText = bands.value_or(std::string(product->defaultBandMask));
+    job.bandMaskText = choices.bands.value_or(std::string(product->defaultBandMask));
     job.projection = *chosen;
     return Request::Run;
 }

@@ -50,7 +50,7 @@ protected:
 TEST_F(BatchCommandTest, WritesTheFilesAndPrintsDone) {
     testing::TempFolder mrt;
     mrt.AddFiles({kSwath2grid});
-    const CommandResult result = RunCommand({"--product", "MOD021KM", "--mrt", mrt.path().string(), "--gdal=/opt/gdal",
+    const CommandResult result = RunCommand({"--product", "MOD021KM", "--script", "bat", "--mrt", mrt.path().string(), "--gdal=/opt/gdal",
                                              "--bands", "1 0 1", "--projection", "sinusoidal", FolderArgument()});
     EXPECT_EQ(result.status, 0) << result.err;
     // A missing tool is only a warning: the files are written all the same.
@@ -69,7 +69,7 @@ TEST_F(BatchCommandTest, WritesTheFilesAndPrintsDone) {
 }
 
 TEST_F(BatchCommandTest, TakesTheProductsDefaultMaskCornersAndOptions) {
-    const CommandResult result = RunCommand({"--product", "MOD021KM", "--north", "60", "--east", "50", "--south", "50",
+    const CommandResult result = RunCommand({"--product", "MOD021KM", "--script=bat", "--north", "60", "--east", "50", "--south", "50",
                                       "--west", "30", "--no-stack", "--keep-params", FolderArgument()});
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string parameters = folder.Read("MOD021KM.A2010183.0520.005.2010183141919.prm");
@@ -79,6 +79,13 @@ TEST_F(BatchCommandTest, TakesTheProductsDefaultMaskCornersAndOptions) {
     const std::string script = folder.Read("!process-modis.bat");
     EXPECT_EQ(script.find("del "), std::string::npos);
     EXPECT_EQ(script.find("python"), std::string::npos);
+}
+
+TEST_F(BatchCommandTest, WritesTheShellScriptWhenAsked) {
+    const CommandResult result = RunCommand({"--product", "MOD021KM", "--script", "sh", FolderArgument()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(folder.Read("process-modis.sh").starts_with("#!/bin/sh\n"));
+    EXPECT_FALSE(folder.Has("!process-modis.bat"));
 }
 
 TEST_F(BatchCommandTest, ExitsWithOneWhenNothingPairs) {
@@ -124,6 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "unknown product MOD09 (choose MOD02QKM, MOD02HKM, MOD021KM or MOD14)"},
                       UsageCase{"UnknownProjection", {"--product", "MOD14", "--projection", "utm", "dir"},
                                 "unknown projection utm (choose geographic, albers or sinusoidal)"},
+                      UsageCase{"UnknownScript", {"--product", "MOD14", "--script", "ps1", "dir"},
+                                "unknown script ps1 (choose bat or sh)"},
                       UsageCase{"NoSourceFolder", {"--product", "MOD14"}, "SOURCE_DIR is missing"},
                       UsageCase{"TwoSourceFolders", {"--product", "MOD14", "a", "b"}, "only one SOURCE_DIR is taken"}),
     [](const auto& info) { return std::string(info.param.name); });

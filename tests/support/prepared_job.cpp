@@ -8,6 +8,8 @@ namespace tervanta::testing {
 
 BatchJob JobFor(const std::string& productType, const std::string& sourceDir) {
     BatchJob job;
+    // The batch script is tested on every platform, whatever the platform's own flavour.
+    job.scriptFlavour = ScriptFlavour::Batch;
     job.sourceDir = sourceDir;
     job.productType = productType;
     if (const ProductSpec* product = FindProduct(productType)) {

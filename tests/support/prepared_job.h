@@ -9,7 +9,8 @@
 
 namespace tervanta::testing {
 
-// The product's row fills bandCount, sdsName and the default mask, as choosing it in the window does.
+// The product's row fills bandCount, sdsName and the default mask, as choosing it in the window does;
+// the script is the batch script.
 BatchJob JobFor(const std::string& productType, const std::string& sourceDir);
 
 // Discovers the granules of fileNames and names their outputs; band mask and corners as set in job.
