@@ -6,11 +6,16 @@
 namespace tervanta {
 namespace {
 
-constexpr std::array<ProductSpec, 4> kProducts{{
+// Terra's products (MOD), then the same products from Aqua (MYD), which share their layout.
+constexpr std::array<ProductSpec, 8> kProducts{{
     {"MOD02QKM", 2, "1 1", "EV_250_RefSB", 0},
     {"MOD02HKM", 5, "1 1 1 1 1", "EV_500_RefSB", 1},
     {"MOD021KM", 16, "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1", "EV_1KM_Emissive", 2},
     {"MOD14", 1, "1", "fire mask", -1},
+    {"MYD02QKM", 2, "1 1", "EV_250_RefSB", 0},
+    {"MYD02HKM", 5, "1 1 1 1 1", "EV_500_RefSB", 1},
+    {"MYD021KM", 16, "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1", "EV_1KM_Emissive", 2},
+    {"MYD14", 1, "1", "fire mask", -1},
 }};
 
 constexpr std::array<std::string_view, 3> kDegreeResolutions{"0.002", "0.004", "0.008"};
@@ -41,6 +46,10 @@ std::span<const ProjectionSpec> ProjectionTable() { return kProjections; }
 const ProductSpec* FindProduct(std::string_view productType) {
     const auto row = std::ranges::find(kProducts, productType, &ProductSpec::productType);
     return row == kProducts.end() ? nullptr : &*row;
+}
+
+std::string_view DefaultResolution(const ProductSpec& product, Projection projection) {
+    return FindProjection(projection).resolutions[std::max(product.resolutionEntry, 0)];
 }
 
 const ProjectionSpec& FindProjection(Projection projection) {

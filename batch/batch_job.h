@@ -35,6 +35,10 @@ struct ProjectionSpec {
 std::span<const ProductSpec> ProductTable();
 std::span<const ProjectionSpec> ProjectionTable();
 
+// The entry of the projection's resolution list that choosing the product selects: its own entry,
+// or the first for a product that leaves the selection alone.
+std::string_view DefaultResolution(const ProductSpec& product, Projection projection);
+
 // Exact, case-sensitive look-up; nullptr when no row has that type.
 const ProductSpec* FindProduct(std::string_view productType);
 const ProjectionSpec& FindProjection(Projection projection);
@@ -59,6 +63,9 @@ struct BatchJob {
     bool removeParams = true;
     bool removeBands = true;
     ScriptFlavour scriptFlavour = DefaultScriptFlavour();
+    // Output pixel size as typed: metres for Albers and Sinusoidal, degrees for Geographic. Empty
+    // keeps the granule's own resolution.
+    std::string resolution;
 
     // Derived by the run.
     std::vector<int> selectedBands;  // 1-based, ascending

@@ -33,6 +33,7 @@ std::vector<std::string> ParameterFileLines(const BatchJob& job, std::size_t gra
     lines.push_back("OUTPUT_PROJECTION_NUMBER = " + job.projectionName);
     lines.push_back("OUTPUT_PROJECTION_PARAMETER = " + job.projectionParameters);
     lines.push_back("OUTPUT_PROJECTION_SPHERE = 8");
+    if (!job.resolution.empty()) lines.push_back("OUTPUT_PIXEL_SIZE = " + job.resolution);
     return lines;
 }
 

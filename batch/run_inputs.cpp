@@ -65,6 +65,31 @@ std::optional<RunMessage> FirstUnreadableText(const BatchJob& job) {
     return std::nullopt;
 }
 
+// swath2grid takes a positive decimal number of metres or degrees.
+bool IsPositiveDecimal(std::string_view text) {
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+    const auto digits = [](std::string_view part) {
+        return part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return !(whole.empty() && fraction.empty()) && digits(whole) && digits(fraction) &&
+           text.find_first_of("123456789") != std::string_view::npos;
+}
+
+std::optional<RunMessage> CheckResolution(BatchJob& job) {
+    const std::size_t first = job.resolution.find_first_not_of(' ');
+    job.resolution = first == std::string::npos
+                         ? std::string()
+                         : job.resolution.substr(first, job.resolution.find_last_not_of(' ') - first + 1);
+    if (job.resolution.empty() || IsPositiveDecimal(job.resolution)) return std::nullopt;
+    return RunMessage{Kind::Error,
+                      "The resolution " + Quoted(job.resolution) +
+                          " is not a positive decimal number. Type the pixel size in metres (Albers, Sinusoidal) or "
+                          "degrees (Geographic), such as 500 or 0.004, or leave it empty to keep the granules' own.",
+                      {}};
+}
+
 void ResolveProjection(BatchJob& job) {
     const ProjectionSpec& row = FindProjection(job.projection);
     job.projectionName = row.projectionName;
@@ -77,6 +102,7 @@ std::optional<RunMessage> PrepareInputs(BatchJob& job) {
     ParseBandMask(job);
     if (std::optional<RunMessage> message = NoBandSelected(job)) return message;
     if (std::optional<RunMessage> message = FirstUnreadableText(job)) return message;
+    if (std::optional<RunMessage> message = CheckResolution(job)) return message;
     ResolveProjection(job);
     SetCorners(job);
     return std::nullopt;

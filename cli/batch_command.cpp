@@ -26,9 +26,13 @@ constexpr std::string_view kHelpDetail =
     "\"!process-modis.bat\" that reprojects them with swath2grid and stacks their bands\n"
     "with gdal_merge.py. The outside tools are not started.\n"
     "\n"
-    "  --product TYPE      MOD02QKM, MOD02HKM, MOD021KM or MOD14 (required)\n"
+    "  --product TYPE      MOD02QKM, MOD02HKM, MOD021KM, MOD14 (Terra) or\n"
+    "                      MYD02QKM, MYD02HKM, MYD021KM, MYD14 (Aqua) (required)\n"
     "  --bands MASK        band mask as typed (default: the product's default mask)\n"
     "  --projection NAME   geographic, albers or sinusoidal (default: albers)\n"
+    "  --resolution VALUE  output pixel size in metres, or degrees for geographic;\n"
+    "                      empty keeps the granules' own (default: the product's\n"
+    "                      entry of 250, 500, 1000 or 0.002, 0.004, 0.008)\n"
     "  --mrt DIR           folder of swath2grid (default: empty)\n"
     "  --gdal DIR          folder of gdal_merge.py (default: empty)\n"
     "  --north N --east E --south S --west W   corner texts as typed (default: 0)\n"
@@ -83,6 +87,16 @@ std::optional<Projection> ProjectionNamed(std::string_view name) {
     return found == kNames.end() ? std::nullopt : std::optional(found->second);
 }
 
+std::string ProductList() {
+    std::string list;
+    const auto products = ProductTable();
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        list += i == 0 ? "" : i + 1 == products.size() ? " or " : ", ";
+        list += products[i].productType;
+    }
+    return list;
+}
+
 struct UsageError {
     std::string text;
 };
@@ -93,6 +107,7 @@ struct NamedChoices {
     std::string projection = "albers";
     std::string script;
     std::optional<std::string> bands;
+    std::optional<std::string> resolution;
 };
 
 std::string* TextOption(std::string_view option, BatchJob& job, NamedChoices& choices) {
@@ -100,6 +115,7 @@ std::string* TextOption(std::string_view option, BatchJob& job, NamedChoices& ch
     if (option == "--projection") return &choices.projection;
     if (option == "--script") return &choices.script;
     if (option == "--bands") return &choices.bands.emplace();
+    if (option == "--resolution") return &choices.resolution.emplace();
     if (option == "--mrt") return &job.mrtDir;
     if (option == "--gdal") return &job.mergeDir;
     if (option == "--north") return &job.north;
@@ -145,8 +161,8 @@ std::variant<Request, UsageError> ParseArguments(std::span<const std::string> ar
     const ProductSpec* product = FindProduct(choices.productType);
     if (product == nullptr) {
         return UsageError{choices.productType.empty() ? "--product is required"
-                                                      : "unknown product " + choices.productType +
-                                                            " (choose MOD02QKM, MOD02HKM, MOD021KM or MOD14)"};
+                                                      : "unknown product " + choices.productType + " (choose " +
+                                                            ProductList() + ")"};
     }
     const std::optional<Projection> chosen = ProjectionNamed(choices.projection);
     if (!chosen) {
@@ -168,6 +184,7 @@ std::variant<Request, UsageError> ParseArguments(std::span<const std::string> ar
     job.sdsName = product->sdsName;
     job.bandMaskText = choices.bands.value_or(std::string(product->defaultBandMask));
     job.projection = *chosen;
+    job.resolution = choices.resolution.value_or(std::string(DefaultResolution(*product, *chosen)));
     return Request::Run;
 }
 

@@ -318,6 +318,7 @@ void Form1::FillJob() {
     job_.bandCount = appliedProduct_ ? appliedProduct_->bandCount : 0;
     job_.sdsName = appliedProduct_ ? std::string(appliedProduct_->sdsName) : std::string();
     job_.projection = SelectedProjection();
+    job_.resolution = ToStd(cmbRes->currentText());
     job_.west = ToStd(aoi.west());
     job_.north = ToStd(aoi.north());
     job_.east = ToStd(aoi.east());

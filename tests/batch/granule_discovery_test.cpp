@@ -143,6 +143,18 @@ INSTANTIATE_TEST_SUITE_P(
                        kGeo},
                       {{"MOD021KM.A2010183.0520.005.2010183141919", kGeo}},
                       {{"mod021km.a2010183.0520.005.2010183141919.hdf", SkipReason::DuplicateName}}},
+        DiscoveryCase{"AquaGranulesPairWithAquaGeolocation",
+                      "MYD021KM",
+                      {"MYD021KM.A2010183.0520.005.1.hdf", "MYD03.A2010183.0520.005.2.hdf",
+                       "MYD021KM.A2010184.0520.005.1.hdf", "MOD03.A2010184.0520.005.2.hdf"},
+                      {{"MYD021KM.A2010183.0520.005.1", "MYD03.A2010183.0520.005.2.hdf"}},
+                      {{"MYD021KM.A2010184.0520.005.1.hdf", SkipReason::NoGeolocation}}},
+        DiscoveryCase{"TerraGranulesNeverTakeAquaGeolocation",
+                      "MOD14",
+                      {"MOD14.A2010183.0520.005.1.hdf", "MYD03.A2010183.0520.005.2.hdf", "MYD14.A2010183.0520.005.1.hdf"},
+                      {},
+                      {{"MOD14.A2010183.0520.005.1.hdf", SkipReason::NoGeolocation},
+                       {"MYD14.A2010183.0520.005.1.hdf", SkipReason::OtherProduct}}},
         DiscoveryCase{"NoProductAcceptsNothing", "", {k021KM, kGeo}, {}, {{k021KM, SkipReason::OtherProduct}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

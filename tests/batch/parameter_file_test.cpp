@@ -56,6 +56,14 @@ TEST(ParameterFile, NamesTheGranuleFileAsListedAndTheFireGranulesGeolocation) {
     EXPECT_EQ(lines[2], "INPUT_SDS_NAME = fire mask,1");
 }
 
+TEST(ParameterFile, EndsWithThePixelSizeWhenAResolutionIsGiven) {
+    BatchJob job = JobFor("MOD021KM", "D:\\modis\\");
+    PrepareGranules(job, kPair);
+    EXPECT_EQ(ParameterFileLines(job, 0).back(), "OUTPUT_PROJECTION_SPHERE = 8");
+    job.resolution = "0.004";
+    EXPECT_EQ(ParameterFileLines(job, 0).back(), "OUTPUT_PIXEL_SIZE = 0.004");
+}
+
 struct SdsCase {
     const char* mask;
     const char* value;

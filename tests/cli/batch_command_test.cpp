@@ -63,6 +63,7 @@ TEST_F(BatchCommandTest, WritesTheFilesAndPrintsDone) {
     EXPECT_NE(parameters.find("INPUT_FILENAME = " + folder.text() + "MOD021KM."), std::string::npos);
     EXPECT_NE(parameters.find("INPUT_SDS_NAME = EV_1KM_Emissive,1 ,0 ,1\r\n"), std::string::npos);
     EXPECT_NE(parameters.find("OUTPUT_PROJECTION_NUMBER = SNSOID\r\n"), std::string::npos);
+    EXPECT_TRUE(parameters.ends_with("OUTPUT_PROJECTION_SPHERE = 8\r\nOUTPUT_PIXEL_SIZE = 1000\r\n")) << parameters;
     const std::string script = folder.Read("!process-modis.bat");
     EXPECT_NE(script.find("\"" + mrt.text() + "swath2grid\" -pf="), std::string::npos) << script;
     EXPECT_NE(script.find("python \"" + AsFolderText("/opt/gdal") + "gdal_merge.py\""), std::string::npos) << script;
@@ -79,6 +80,25 @@ TEST_F(BatchCommandTest, TakesTheProductsDefaultMaskCornersAndOptions) {
     const std::string script = folder.Read("!process-modis.bat");
     EXPECT_EQ(script.find("del "), std::string::npos);
     EXPECT_EQ(script.find("python"), std::string::npos);
+}
+
+TEST_F(BatchCommandTest, ResolutionDefaultsToTheProductsEntryOfTheProjectionsList) {
+    struct Case {
+        std::vector<std::string> options;
+        const char* lastLine;
+    };
+    for (const Case& c : {Case{{"--product", "MOD021KM", "--projection", "geographic"}, "OUTPUT_PIXEL_SIZE = 0.008\r\n"},
+                          Case{{"--product", "MOD021KM", "--resolution", "0.5"}, "OUTPUT_PIXEL_SIZE = 0.5\r\n"},
+                          Case{{"--product", "MOD021KM", "--resolution", ""}, "OUTPUT_PROJECTION_SPHERE = 8\r\n"}}) {
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(FolderArgument());
+        const CommandResult result = RunCommand(arguments);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(folder.Read("MOD021KM.A2010183.0520.005.2010183141919.prm").ends_with(c.lastLine)) << c.lastLine;
+    }
+    const CommandResult refused = RunCommand({"--product", "MOD021KM", "--resolution", "fine", FolderArgument()});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(refused.err.starts_with("The resolution \"fine\" is not a positive decimal number.")) << refused.err;
 }
 
 TEST_F(BatchCommandTest, WritesTheShellScriptWhenAsked) {
@@ -128,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"MissingValue", {"dir", "--product"}, "option --product needs a value"},
                       UsageCase{"NoProduct", {"dir"}, "--product is required"},
                       UsageCase{"UnknownProduct", {"--product", "MOD09", "dir"},
-                                "unknown product MOD09 (choose MOD02QKM, MOD02HKM, MOD021KM or MOD14)"},
+                                "unknown product MOD09 (choose MOD02QKM, MOD02HKM, MOD021KM, MOD14, MYD02QKM, MYD02HKM, "
+                                "MYD021KM or MYD14)"},
                       UsageCase{"UnknownProjection", {"--product", "MOD14", "--projection", "utm", "dir"},
                                 "unknown projection utm (choose geographic, albers or sinusoidal)"},
                       UsageCase{"UnknownScript", {"--product", "MOD14", "--script", "ps1", "dir"},

@@ -2,8 +2,8 @@
 // line builders, and stops at the first line the outside tools could not read as written, or a
 // granule paired with a geolocation file of another key.
 //
-// Input: line 1 picks the product and flags, lines 2 to 9 are the folder, tool folder, gdal folder,
-// band mask and the four corners, every further line is a file name of the folder.
+// Input: line 1 picks the product and flags, lines 2 to 10 are the folder, tool folder, gdal folder,
+// band mask, the four corners and the resolution, every further line is a file name of the folder.
 
 #include "batch/batch_job.h"
 #include "batch/batch_script.h"
@@ -51,7 +51,7 @@ void RequireReadable(GeneratedFile kind, const std::vector<std::string>& lines) 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> lines = Lines(std::string_view(reinterpret_cast<const char*>(data), size));
-    lines.resize(std::max<std::size_t>(lines.size(), 9));
+    lines.resize(std::max<std::size_t>(lines.size(), 10));
     const unsigned choice = lines[0].empty() ? 0 : static_cast<unsigned char>(lines[0][0]);
     const auto products = ProductTable();
 
@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     job.east = lines[6];
     job.south = lines[7];
     job.west = lines[8];
-    const std::vector<std::string> fileNames(lines.begin() + 9, lines.end());
+    job.resolution = lines[9];
+    const std::vector<std::string> fileNames(lines.begin() + 10, lines.end());
 
     if (PrepareInputs(job)) return 0;
     DiscoverGranules(job, fileNames);
@@ -85,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(outputBases.insert(ToUpperAscii(job.outputBases[i])).second, "shared output base", job.outputBases[i]);
         RequireReadable(GeneratedFile::ParameterFile, ParameterFileLines(job, i));
     }
-    const BatchDialect batch;
-    RequireReadable(batch.Kind(), ScriptHeaderLines(job, batch));
-    RequireReadable(batch.Kind(), ScriptCommandLines(job, batch));
+    for (const ScriptFlavour flavour : {ScriptFlavour::Batch, ScriptFlavour::Shell}) {
+        const ScriptDialect& dialect = DialectFor(flavour);
+        RequireReadable(dialect.Kind(), ScriptHeaderLines(job, dialect));
+        RequireReadable(dialect.Kind(), ScriptCommandLines(job, dialect));
+    }
     return 0;
 }

@@ -32,7 +32,8 @@ private slots:
         for (const char* field : {"txtMRTDir", "txtSourceDir", "txtFWToolsDir", "txtBands"}) {
             QCOMPARE(f->Text(field), QString());
         }
-        QCOMPARE(Items("cmbImgType"), (QStringList{"MOD02QKM", "MOD02HKM", "MOD021KM", "MOD14"}));
+        QCOMPARE(Items("cmbImgType"), (QStringList{"MOD02QKM", "MOD02HKM", "MOD021KM", "MOD14", "MYD02QKM", "MYD02HKM",
+                                                   "MYD021KM", "MYD14"}));
         QCOMPARE(f->Find<QComboBox>("cmbImgType")->currentIndex(), -1);
         QCOMPARE(Items("cmbRes"), (QStringList{"250", "500", "1000"}));
         QCOMPARE(f->Find<QComboBox>("cmbRes")->currentText(), QString("250"));
@@ -74,6 +75,8 @@ private slots:
         QTest::newRow("MOD02HKM geographic") << "MOD02HKM" << true << "1 1 1 1 1" << "0.004";
         QTest::newRow("MOD021KM") << "MOD021KM" << false << "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1" << "1000";
         QTest::newRow("MOD14 keeps the resolution") << "MOD14" << false << "1" << "500";
+        QTest::newRow("MYD021KM geographic") << "MYD021KM" << true << "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1" << "0.008";
+        QTest::newRow("MYD14 keeps the resolution") << "MYD14" << true << "1" << "0.004";
     }
 
     void choosingAProductAppliesItsRow() {
@@ -136,6 +139,10 @@ private slots:
         QCOMPARE(f->desktop.messages.size(), 1);
         QCOMPARE(f->desktop.messages[0].kind, MessageKind::Information);
         QCOMPARE(f->desktop.messages[0].text, QString("Done!"));
+        QVERIFY(f->desktop.messages[0].detail.contains("Parameter files written: 1\nScript: " + folder));
+        QVERIFY(f->desktop.messages[0].detail.contains("Warning: gdal_merge.py is not in \"/usr/bin/\"") ==
+                !QFile::exists("/usr/bin/gdal_merge.py"));
+        QVERIFY(f->ReadFile(folder + "MOD021KM.A2010183.0520.005.2010183141919.prm").endsWith("OUTPUT_PIXEL_SIZE = 1000\r\n"));
         // The window writes the platform's own script.
         const ScriptDialect& dialect = DialectFor(DefaultScriptFlavour());
         const auto line = [](const std::string& text) { return QString::fromStdString(text); };
@@ -150,6 +157,32 @@ private slots:
         QCOMPARE(f->store.ReadSetting(kModTypeSetting), QString("MOD021KM"));
         // Typed folders are used but never stored.
         QCOMPARE(f->store.ReadSetting(kSourceDirSetting), QString());
+    }
+
+    void theResolutionBoxReachesEveryParameterFile() {
+        const QString folder = f->MakeGranuleFolder();
+        f->Open();
+        f->Type(f->Field("txtSourceDir"), folder);
+        f->ChooseProduct("MOD021KM");
+        auto* resolution = f->Find<QComboBox>("cmbRes");
+        resolution->setCurrentText("750");
+        f->Click("start");
+        QCOMPARE(f->desktop.messages.value(0).text, QString("Done!"));
+        QVERIFY(f->ReadFile(folder + "MOD021KM.A2010183.0520.005.2010183141919.prm").endsWith("OUTPUT_PIXEL_SIZE = 750\r\n"));
+
+        resolution->setCurrentText("fine");
+        f->Click("start");
+        QCOMPARE(f->desktop.messages.value(1).kind, MessageKind::Error);
+        QVERIFY(f->desktop.messages.value(1).text.startsWith("The resolution \"fine\" is not a positive decimal number."));
+    }
+
+    void nothingToProcessSaysWhatTheFolderHeld() {
+        f->Open();
+        f->Type(f->Field("txtSourceDir"), f->MakeGranuleFolder());
+        f->ChooseProduct("MYD021KM");
+        f->Click("start");
+        QCOMPARE(f->desktop.messages.value(0).text, QString("No MOD03 files found. Exiting"));
+        QVERIFY(f->desktop.messages.value(0).detail.startsWith("The folder holds no MYD021KM granule and no MYD03 file."));
     }
 
     void createBatchStoresMaskAndProductEvenWhenNothingPairs() {
