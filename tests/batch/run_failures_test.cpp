@@ -201,23 +201,37 @@ TEST_F(RunFailureTest, GdalFolderIsNotCheckedWithoutStacking) {
     EXPECT_EQ(CreateBatch(job, reporter), RunOutcome::Done);
 }
 
-TEST_F(RunFailureTest, UnreadableAndDuplicateNamesAreSkippedAndReported) {
-    folder.AddFiles({"MOD021KM.A2010101.0520.005.2010183141919.HDF", "MOD021KM.A2010201.0520.005.caf\xC3\xA9.hdf",
-                     "MOD03.A2010201.0520.005.2010183123456.hdf", "MOD021KM.A2010202.0520.005.x#1.hdf",
-                     "MOD03.A2010202.0520.005.2010183123456.hdf"});
+TEST_F(RunFailureTest, UnreadableNamesAreSkippedAndReportedWhileTheOthersRun) {
+    // U+4E2D lies outside every ANSI code page Windows may use for a narrow name.
+    folder.AddFiles({"MOD021KM.A2010201.0520.005.caf\xC3\xA9.hdf", "MOD03.A2010201.0520.005.2010183123456.hdf",
+                     "MOD021KM.A2010202.0520.005.x#1.hdf", "MOD03.A2010202.0520.005.2010183123456.hdf",
+                     "MOD021KM.A2010203.0520.005.\xE4\xB8\xAD.hdf", "MOD03.A2010203.0520.005.2010183123456.hdf",
+                     "\xE4\xB8\xAD.txt"});
     ASSERT_EQ(Run(), RunOutcome::Done);
     EXPECT_EQ(job.granuleCount, 3u);
+    EXPECT_EQ(job.granuleNames.front(), "MOD021KM.A2010101.0520.005.2010183141919");
     const std::string& detail = reporter.messages.back().detail;
-    EXPECT_NE(detail.find("Skipped, a name that swath2grid or cmd cannot read as it stands (2): "
-                          "MOD021KM.A2010201.0520.005.caf\xC3\xA9.hdf, MOD021KM.A2010202.0520.005.x#1.hdf"),
-              std::string::npos)
+    EXPECT_NE(detail.find("Skipped, a name that swath2grid or cmd cannot read as it stands (3): "), std::string::npos)
         << detail;
-    EXPECT_NE(detail.find("Skipped, the same granule name as a file listed before it (1): "
-                          "MOD021KM.A2010101.0520.005.2010183141919.hdf"),
+    for (const char* name : {"MOD021KM.A2010201.0520.005.caf\xC3\xA9.hdf", "MOD021KM.A2010202.0520.005.x#1.hdf",
+                             "MOD021KM.A2010203.0520.005.\xE4\xB8\xAD.hdf"}) {
+        EXPECT_NE(detail.find(name), std::string::npos) << name << " in " << detail;
+    }
+}
+
+#ifndef _WIN32
+// Only a case-sensitive file system holds both.
+TEST_F(RunFailureTest, DuplicateGranuleNamesKeepTheFirstInNameOrderAndReportTheOther) {
+    folder.AddFiles({"MOD021KM.A2010101.0520.005.2010183141919.HDF"});
+    ASSERT_EQ(Run(), RunOutcome::Done);
+    EXPECT_EQ(job.granuleCount, 3u);
+    EXPECT_NE(reporter.messages.back().detail.find("Skipped, the same granule name as a file listed before it (1): "
+                                                   "MOD021KM.A2010101.0520.005.2010183141919.hdf"),
               std::string::npos)
-        << detail;
+        << reporter.messages.back().detail;
     EXPECT_NE(folder.Read("MOD021KM.A2010101.0520.005.2010183141919.prm").find(".HDF\r\n"), std::string::npos);
 }
+#endif
 
 }  // namespace
 }  // namespace tervanta

@@ -33,23 +33,29 @@ void TempFolder::AddFiles(const std::vector<std::string>& names) const {
     for (const std::string& name : names) Write(name, "");
 }
 
+// Names are UTF-8 on every platform, so that Windows stores them as the same characters.
+fs::path TempFolder::PathOf(const std::string& name) const {
+    return path_ / fs::path(std::u8string(name.begin(), name.end()));
+}
+
 void TempFolder::Write(const std::string& name, const std::string& content) const {
-    std::ofstream(path_ / name, std::ios::binary) << content;
+    std::ofstream(PathOf(name), std::ios::binary) << content;
 }
 
 std::string TempFolder::Read(const std::string& name) const {
-    std::ifstream file(path_ / name, std::ios::binary);
+    std::ifstream file(PathOf(name), std::ios::binary);
     std::ostringstream content;
     content << file.rdbuf();
     return content.str();
 }
 
-bool TempFolder::Has(const std::string& name) const { return fs::exists(path_ / name); }
+bool TempFolder::Has(const std::string& name) const { return fs::exists(PathOf(name)); }
 
 std::vector<std::string> TempFolder::Names() const {
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::directory_iterator(path_)) {
-        names.push_back(entry.path().filename().string());
+        const std::u8string name = entry.path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
     }
     std::ranges::sort(names);
     return names;

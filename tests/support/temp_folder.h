@@ -20,6 +20,7 @@ public:
     // The folder as a folder text: ending with the platform's separator.
     std::string text() const;
 
+    // Names are UTF-8.
     void AddFiles(std::initializer_list<std::string> names) const;
     void AddFiles(const std::vector<std::string>& names) const;
     void Write(const std::string& name, const std::string& content) const;
@@ -29,6 +30,8 @@ public:
     std::vector<std::string> Names() const;
 
 private:
+    std::filesystem::path PathOf(const std::string& name) const;
+
     std::filesystem::path path_;
 };
 
