@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Tervanta and runs every test: the whole suite, the core under the sanitizers, and a
-# bounded fuzzing run over discovery and the writers.
+# Builds Tervanta and runs every test: the whole suite, the core under the sanitizers, the core and
+# tervanta-batch as Windows programs under Wine, and a bounded fuzzing run over discovery and the
+# writers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,12 @@ ctest --preset dev
 cmake --preset sanitize
 cmake --build --preset sanitize
 ctest --preset sanitize
+
+# Wine keeps its own Windows installation inside the build tree and asks for no downloads.
+export WINEPREFIX="$PWD/build/windows/wine" WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+cmake --preset windows
+cmake --build --preset windows
+ctest --preset windows
 
 cmake --preset fuzz
 cmake --build --preset fuzz

@@ -1,0 +1,28 @@
+// Stands in for swath2grid.exe and python.exe when cmd runs a generated batch script: appends to
+// calls.log beside itself the program's name, every argument it received and the environment
+// the outside tools read, one record per call.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    char module[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string self(module, length);
+    const std::size_t slash = self.find_last_of('\\');
+    const std::string folder = self.substr(0, slash + 1);
+
+    std::FILE* log = std::fopen((folder + "calls.log").c_str(), "ab");
+    if (log == nullptr) return 3;
+    std::fprintf(log, "program=%s\n", self.substr(slash + 1).c_str());
+    for (int i = 1; i < argc; ++i) std::fprintf(log, "arg=%s\n", argv[i]);
+    for (const char* name : {"MRTDATADIR", "PATH", "PYTHONPATH"}) {
+        const char* value = std::getenv(name);
+        std::fprintf(log, "%s%s%s\n", name, value ? "=" : " unset", value ? value : "");
+    }
+    std::fprintf(log, "end\n");
+    return std::fclose(log) == 0 ? 0 : 3;
+}
