@@ -11,6 +11,8 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/resource.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,12 +72,20 @@ RunOutcome RunOnce(const PairFolder& folder, SilentReporter& reporter) {
     return CreateBatch(job, reporter);
 }
 
+// The process's peak resident memory so far: an upper bound for the runs measured up to now.
+double PeakMemoryMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 void BM_WholeRun(benchmark::State& state) {
     const PairFolder& folder = FolderOf(static_cast<int>(state.range(0)));
     SilentReporter reporter;
     for (auto _ : state) {
         if (RunOnce(folder, reporter) != RunOutcome::Done) state.SkipWithError(reporter.last.text.c_str());
     }
+    state.counters["peak_MB"] = PeakMemoryMegabytes();
     state.counters["per_granule"] =
         benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
                                                                      benchmark::Counter::kInvert);

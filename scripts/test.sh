@@ -18,6 +18,8 @@ ctest --preset sanitize
 
 # Wine keeps its own Windows installation inside the build tree and asks for no downloads.
 export WINEPREFIX="$PWD/build/windows/wine" WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+mkdir -p build/windows
+wineboot --init
 cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows

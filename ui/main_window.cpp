@@ -245,20 +245,22 @@ void Form1::chkStack_Click() {
 }
 
 void Form1::cmdBrowseMRT_Click() {
-    const QString file =
-        desktop_.ChooseFile(this, QStringLiteral("MODIS Swath Reprojection tool (%1)").arg(kSwath2gridProgram));
-    if (file.isEmpty()) return;
-    const QString folder = FolderOfFile(file);
-    txtMRTDir->setText(folder);
-    store_.StoreSetting(kResampleSetting, folder);
+    BrowseForTool(QStringLiteral("MODIS Swath Reprojection tool (%1)").arg(kSwath2gridProgram), txtMRTDir,
+                  kResampleSetting);
 }
 
 void Form1::cmdBrowseFWToolsDir_Click() {
-    const QString file = desktop_.ChooseFile(this, QStringLiteral("GDAL mosaic utility (gdal_merge.py)"));
+    BrowseForTool(QStringLiteral("GDAL mosaic utility (gdal_merge.py)"), txtFWToolsDir, kFWToolsDirSetting);
+}
+
+// The chosen file's folder, whatever the file is called, goes into the field and the store;
+// cancelling changes nothing.
+void Form1::BrowseForTool(const QString& filter, QLineEdit* field, const SettingKey& setting) {
+    const QString file = desktop_.ChooseFile(this, filter);
     if (file.isEmpty()) return;
     const QString folder = FolderOfFile(file);
-    txtFWToolsDir->setText(folder);
-    store_.StoreSetting(kFWToolsDirSetting, folder);
+    field->setText(folder);
+    store_.StoreSetting(setting, folder);
 }
 
 void Form1::cmdBrowseSourceDir_Click() {

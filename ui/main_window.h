@@ -21,6 +21,7 @@ namespace tervanta {
 class DesktopServices;
 class Form2;
 class SettingsStore;
+struct SettingKey;
 
 class Form1 : public QWidget {
     Q_OBJECT
@@ -56,6 +57,7 @@ private:
     void SetFocusOrder();
     void ConnectHandlers();
     void ApplyProduct(const ProductSpec& product);
+    void BrowseForTool(const QString& filter, QLineEdit* field, const SettingKey& setting);
     Projection SelectedProjection() const;
     Form2& LoadAoiWindow();
     void UnloadAoiWindow();
