@@ -1,6 +1,7 @@
 #include "batch/output_names.h"
 
 #include "batch/batch_job.h"
+#include "batch/readable_text.h"
 #include "batch/text_rules.h"
 
 #include <functional>
@@ -25,12 +26,15 @@ std::string AcquisitionDateAndTime(const BatchJob& job, std::size_t granule) {
 
 using NamePart = std::function<std::string(const BatchJob&, std::size_t)>;
 
-// Case-insensitive, since Windows file names are.
-bool IsUniqueForEveryGranule(const BatchJob& job, const NamePart& part) {
+// Unique without regard to case, since Windows file names are, and readable by swath2grid: a
+// name too short for its key may bring an extension into the date part.
+bool FitsEveryGranule(const BatchJob& job, const NamePart& part) {
     std::unordered_set<std::string> seen;
     seen.reserve(job.granuleCount);
     for (std::size_t i = 0; i < job.granuleCount; ++i) {
-        if (!seen.insert(ToUpperAscii(part(job, i))).second) return false;
+        const std::string name = part(job, i);
+        if (!seen.insert(ToUpperAscii(name)).second) return false;
+        if (FindTextProblem(job.sourceDir + name + "_res", kNoOutputExtension)) return false;
     }
     return true;
 }
@@ -49,7 +53,7 @@ std::string SdsFileLabel(std::string sdsName) {
 void AssignOutputBases(BatchJob& job) {
     NamePart naming = [](const BatchJob& j, std::size_t i) { return j.granuleNames[i]; };
     for (const NamePart& shorter : {NamePart(AcquisitionDate), NamePart(AcquisitionDateAndTime)}) {
-        if (IsUniqueForEveryGranule(job, shorter)) {
+        if (FitsEveryGranule(job, shorter)) {
             naming = shorter;
             break;
         }

@@ -10,7 +10,8 @@ namespace tervanta {
 struct BatchJob;
 
 // Gives every granule an output base that no other granule of the run shares: the acquisition
-// date when dates are unique, else date and time (A2010183_0520), else the granule name.
+// date when dates are unique, else date and time (A2010183_0520), else the granule name. A naming
+// that would bring an extension swath2grid cuts at into a base is passed over too.
 void AssignOutputBases(BatchJob& job);
 
 std::string ParameterFilePath(const BatchJob& job, std::size_t granule);
