@@ -78,7 +78,7 @@ std::optional<RunMessage> WriteFiles(const BatchJob& job, const ScriptDialect& d
     }
     script.WriteLines(ScriptHeaderLines(job, dialect));
     if (std::optional<RunMessage> failure = WriteParameterFiles(job)) return abandon(failure);
-    script.WriteLines(ScriptCommandLines(job, dialect));
+    EmitScriptCommands(job, dialect, [&script](const std::vector<std::string>& lines) { script.WriteLines(lines); });
     if (std::string reason = script.Close(); !reason.empty()) return scriptFailed(reason);
 
     std::error_code error;

@@ -10,6 +10,10 @@ std::string SystemReason() { return std::generic_category().message(errno != 0 ?
 
 std::string_view LineEnd(GeneratedFile kind) { return kind == GeneratedFile::ShellScript ? "\n" : "\r\n"; }
 
+// Text gathered before it goes to the disk in one write: a parameter file needs one, a long
+// script one per block of this size.
+constexpr std::size_t kWriteBlock = 1 << 16;
+
 }  // namespace
 
 TextFile::TextFile(std::string path, GeneratedFile kind) : path_(std::move(path)), kind_(kind) {}
@@ -29,7 +33,7 @@ std::string TextFile::Create() {
     if (file_ == nullptr) {
         Fail(SystemReason());
     } else {
-        // WriteLines hands over whole blocks of text: stdio's own buffer would only add a copy.
+        // TextFile gathers whole blocks of text itself: stdio's own buffer would only add a copy.
         std::setvbuf(file_, nullptr, _IONBF, 0);
     }
     return failure_;
@@ -37,20 +41,25 @@ std::string TextFile::Create() {
 
 void TextFile::WriteLines(std::span<const std::string> lines) {
     if (file_ == nullptr || !failure_.empty()) return;
-    std::string text;
     for (const std::string& line : lines) {
         if (const std::optional<TextProblem> problem = FindUnreadableLine(kind_, line)) {
             return Fail("the line \"" + line + "\" holds " + problem->character + ", and " + problem->reason);
         }
-        text += line;
-        text += LineEnd(kind_);
+        pending_ += line;
+        pending_ += LineEnd(kind_);
     }
+    if (pending_.size() >= kWriteBlock) WritePending();
+}
+
+void TextFile::WritePending() {
     errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) Fail(SystemReason());
+    if (std::fwrite(pending_.data(), 1, pending_.size(), file_) != pending_.size()) Fail(SystemReason());
+    pending_.clear();
 }
 
 std::string TextFile::Close() {
     if (file_ == nullptr) return failure_;
+    if (failure_.empty()) WritePending();
     errno = 0;
     if (std::fflush(file_) != 0) Fail(SystemReason());
     errno = 0;

@@ -28,10 +28,12 @@ public:
 
 private:
     void Fail(std::string reason);
+    void WritePending();
 
     std::string path_;
     GeneratedFile kind_;
     std::FILE* file_ = nullptr;
+    std::string pending_;
     std::string failure_;
 };
 

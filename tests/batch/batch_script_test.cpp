@@ -28,8 +28,8 @@ BatchJob TwoDayJob() {
 
 std::vector<std::string> Script(const BatchJob& job, const ScriptDialect& dialect = BatchDialect()) {
     std::vector<std::string> lines = ScriptHeaderLines(job, dialect);
-    const std::vector<std::string> commands = ScriptCommandLines(job, dialect);
-    lines.insert(lines.end(), commands.begin(), commands.end());
+    EmitScriptCommands(job, dialect,
+                       [&](const std::vector<std::string>& block) { lines.insert(lines.end(), block.begin(), block.end()); });
     return lines;
 }
 

@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ScriptFlavour flavour : {ScriptFlavour::Batch, ScriptFlavour::Shell}) {
         const ScriptDialect& dialect = DialectFor(flavour);
         RequireReadable(dialect.Kind(), ScriptHeaderLines(job, dialect));
-        RequireReadable(dialect.Kind(), ScriptCommandLines(job, dialect));
+        EmitScriptCommands(job, dialect, [&](const std::vector<std::string>& block) { RequireReadable(dialect.Kind(), block); });
     }
     return 0;
 }
