@@ -18,14 +18,19 @@ std::vector<std::string> ScriptHeaderLines(const BatchJob& job, const ScriptDial
     return lines;
 }
 
+// Lines are rebuilt in place, so that a long run reuses their memory rather than allocating anew.
 void EmitScriptCommands(const BatchJob& job, const ScriptDialect& dialect, const ScriptLineSink& sink) {
     std::vector<std::string> lines;
-    const std::string swath2grid = dialect.Quote(job.mrtDir + "swath2grid");
+    const auto startLine = [&lines](std::size_t index, std::string_view start) -> std::string& {
+        if (lines.size() <= index) lines.resize(index + 1);
+        return lines[index].assign(start);
+    };
+    const std::string swath2grid = dialect.Quote(job.mrtDir + "swath2grid") + " -pf=";
     for (std::size_t i = 0; i < job.granuleCount; ++i) {
-        lines.clear();
         const std::string parameterFile = ParameterFilePath(job, i);
-        lines.push_back(swath2grid + " -pf=" + dialect.Quote(parameterFile));
-        if (job.removeParams) lines.push_back(dialect.RemoveFile(parameterFile));
+        dialect.AppendQuoted(startLine(0, swath2grid), parameterFile);
+        if (job.removeParams) dialect.AppendQuoted(startLine(1, dialect.RemoveCommand()), parameterFile);
+        lines.resize(job.removeParams ? 2 : 1);
         sink(lines);
     }
     if (!job.stackBands) return;
@@ -33,13 +38,20 @@ void EmitScriptCommands(const BatchJob& job, const ScriptDialect& dialect, const
     const std::string merge =
         std::string(dialect.PythonCommand()) + ' ' + dialect.Quote(job.mergeDir + "gdal_merge.py") + " -o ";
     for (std::size_t i = 0; i < job.granuleCount; ++i) {
-        lines.clear();
-        std::string line = merge + dialect.Quote(StackPath(job, i)) + ' ';
-        for (const int band : job.selectedBands) line += dialect.Quote(BandFilePath(job, i, band)) + ' ';
-        lines.push_back(line + " -separate");
-        if (job.removeBands) {
-            for (const int band : job.selectedBands) lines.push_back(dialect.RemoveFile(BandFilePath(job, i, band)));
+        const std::vector<std::string> bandFiles = BandFilePaths(job, i);
+        std::string& stack = startLine(0, merge);
+        dialect.AppendQuoted(stack, StackPath(job, i));
+        stack.push_back(' ');
+        for (const std::string& bandFile : bandFiles) {
+            dialect.AppendQuoted(stack, bandFile);
+            stack.push_back(' ');
         }
+        stack.append(" -separate");
+        std::size_t count = 1;
+        if (job.removeBands) {
+            for (const std::string& bandFile : bandFiles) dialect.AppendQuoted(startLine(count++, dialect.RemoveCommand()), bandFile);
+        }
+        lines.resize(count);
         sink(lines);
     }
 }

@@ -17,7 +17,7 @@ constexpr std::size_t kCollectionLength = 3;
 std::string_view ShortName(std::string_view fileName) { return fileName.substr(0, fileName.find('.')); }
 
 bool IsHdfFile(std::string_view fileName) {
-    return fileName.size() >= 3 && ToUpperAscii(fileName.substr(fileName.size() - 3)) == "HDF";
+    return fileName.size() >= 3 && EqualsIgnoringCase(fileName.substr(fileName.size() - 3), "HDF");
 }
 
 // The three characters after the key and its dot: the collection, 005 or 006.
@@ -82,7 +82,7 @@ std::string GranuleName(std::string_view fileName) {
     std::string name;
     name.reserve(fileName.size());
     for (std::size_t i = 0; i < fileName.size();) {
-        if (ToUpperAscii(fileName.substr(i, 4)) == ".HDF") {
+        if (EqualsIgnoringCase(fileName.substr(i, 4), ".hdf")) {
             i += 4;
         } else {
             name += fileName[i++];

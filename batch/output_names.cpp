@@ -71,10 +71,14 @@ std::string ParameterFilePath(const BatchJob& job, std::size_t granule) {
 
 std::string StackPath(const BatchJob& job, std::size_t granule) { return job.outputBases[granule] + ".tif"; }
 
-std::string BandFilePath(const BatchJob& job, std::size_t granule, int band) {
-    std::string path = job.outputBases[granule] + '_' + SdsFileLabel(job.sdsName);
-    if (job.bandCount > 1) path += "_b" + std::to_string(band - 1);
-    return path + ".tif";
+std::vector<std::string> BandFilePaths(const BatchJob& job, std::size_t granule) {
+    const std::string bandBase = job.outputBases[granule] + '_' + SdsFileLabel(job.sdsName);
+    std::vector<std::string> paths;
+    paths.reserve(job.selectedBands.size());
+    for (const int band : job.selectedBands) {
+        paths.push_back(job.bandCount > 1 ? bandBase + "_b" + std::to_string(band - 1) + ".tif" : bandBase + ".tif");
+    }
+    return paths;
 }
 
 }  // namespace tervanta

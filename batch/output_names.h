@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace tervanta {
 
@@ -19,8 +20,9 @@ std::string ParameterFilePath(const BatchJob& job, std::size_t granule);
 // What gdal_merge.py writes: output base + ".tif".
 std::string StackPath(const BatchJob& job, std::size_t granule);
 
-// What swath2grid writes for one 1-based band: output base, "_", the SDS name with each whitespace
-// character replaced by "_", then "_b" and the zero-based band unless the SDS has a single layer.
-std::string BandFilePath(const BatchJob& job, std::size_t granule, int band);
+// What swath2grid writes for each selected band, in ascending band order: output base, "_", the
+// SDS name with each whitespace character replaced by "_", then "_b" and the zero-based band
+// unless the SDS has a single layer.
+std::vector<std::string> BandFilePaths(const BatchJob& job, std::size_t granule);
 
 }  // namespace tervanta

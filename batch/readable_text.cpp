@@ -1,7 +1,9 @@
 #include "batch/readable_text.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace tervanta {
 namespace {
@@ -9,7 +11,7 @@ namespace {
 constexpr std::array<std::string_view, 6> kOutputExtensions{".hdf", ".HDF", ".hdr", ".HDR", ".tif", ".TIF"};
 constexpr std::string_view kOutputFileKey = "OUTPUT_FILENAME = ";
 
-bool IsPrintableAscii(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
+constexpr bool IsPrintableAscii(unsigned char c) { return c >= 0x20 && c <= 0x7E; }
 
 // The whole UTF-8 sequence that starts at text[i], or the single byte when it is none.
 std::size_t SequenceLength(std::string_view text, std::size_t i) {
@@ -44,10 +46,36 @@ TextProblem OutsidePrintableAscii(std::string_view text, std::size_t i) {
             "scripts in another code page"};
 }
 
+// Whether some byte lies outside printable ASCII, eight bytes at a time: a byte below 0x20
+// borrows into its top bit when 0x20 is taken away, one above 0x7E carries into it when 1 is added.
+bool HoldsUnprintable(std::string_view text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kTopBits = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if ((((word - 0x20 * kOnes) & ~word) | word | (word + kOnes)) & kTopBits) return true;
+    }
+    for (; i < text.size(); ++i) {
+        if (!IsPrintableAscii(static_cast<unsigned char>(text[i]))) return true;
+    }
+    return false;
+}
+
+// Every generated line passes through here, so the common case is cleared by sweeps that look at
+// many bytes at once; only a text that may break a rule is walked character by character.
+bool MayBreak(std::string_view text, unsigned rules) {
+    const auto holds = [text](char c) { return text.find(c) != std::string_view::npos; };
+    return ((rules & kPrintableAscii) && HoldsUnprintable(text)) || ((rules & kNoDoubleQuote) && holds('"')) ||
+           ((rules & kNoHash) && holds('#')) || ((rules & kNoEnvironmentReference) && holds('$'));
+}
+
 }  // namespace
 
 std::optional<TextProblem> FindTextProblem(std::string_view text, unsigned rules) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool mayBreak = MayBreak(text, rules);
+    for (std::size_t i = 0; mayBreak && i < text.size(); ++i) {
         const char c = text[i];
         if ((rules & kPrintableAscii) && !IsPrintableAscii(static_cast<unsigned char>(c))) {
             return OutsidePrintableAscii(text, i);

@@ -32,10 +32,14 @@ public:
     // Sets an environment variable for the programs the script starts; the value arrives clean.
     virtual std::string SetVariable(std::string_view name, std::string_view value) const = 0;
     virtual std::string PrependToPath(std::string_view folder) const = 0;
-    // One argument that the shell passes on unchanged, whatever characters it holds.
-    virtual std::string Quote(std::string_view argument) const = 0;
+    // Appends one argument that the shell passes on unchanged, whatever characters it holds.
+    virtual void AppendQuoted(std::string& line, std::string_view argument) const = 0;
     virtual std::string_view PythonCommand() const = 0;
-    virtual std::string RemoveFile(std::string_view path) const = 0;
+    // The command that removes the file named after it: "del ", "rm -f -- ".
+    virtual std::string_view RemoveCommand() const = 0;
+
+    std::string Quote(std::string_view argument) const;
+    std::string RemoveFile(std::string_view path) const;
 };
 
 // cmd's batch script, "!process-modis.bat".
@@ -46,9 +50,9 @@ public:
     std::vector<std::string> Preamble() const override;
     std::string SetVariable(std::string_view name, std::string_view value) const override;
     std::string PrependToPath(std::string_view folder) const override;
-    std::string Quote(std::string_view argument) const override;
+    void AppendQuoted(std::string& line, std::string_view argument) const override;
     std::string_view PythonCommand() const override { return "python"; }
-    std::string RemoveFile(std::string_view path) const override;
+    std::string_view RemoveCommand() const override { return "del "; }
 };
 
 // POSIX sh, "process-modis.sh": runs under dash; no "!" in its name, which interactive shells expand.
@@ -59,10 +63,10 @@ public:
     std::vector<std::string> Preamble() const override;
     std::string SetVariable(std::string_view name, std::string_view value) const override;
     std::string PrependToPath(std::string_view folder) const override;
-    std::string Quote(std::string_view argument) const override;
+    void AppendQuoted(std::string& line, std::string_view argument) const override;
     // The analyst may name another interpreter, one that has GDAL's Python module.
     std::string_view PythonCommand() const override { return "\"${PYTHON:-python3}\""; }
-    std::string RemoveFile(std::string_view path) const override;
+    std::string_view RemoveCommand() const override { return "rm -f -- "; }
 };
 
 const ScriptDialect& DialectFor(ScriptFlavour flavour);

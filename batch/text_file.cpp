@@ -16,7 +16,10 @@ constexpr std::size_t kWriteBlock = 1 << 16;
 
 }  // namespace
 
-TextFile::TextFile(std::string path, GeneratedFile kind) : path_(std::move(path)), kind_(kind) {}
+TextFile::TextFile(std::string path, GeneratedFile kind) : path_(std::move(path)), kind_(kind) {
+    // A parameter file fits in one allocation.
+    pending_.reserve(1024);
+}
 
 TextFile::~TextFile() {
     if (file_ != nullptr) std::fclose(file_);

@@ -8,4 +8,6 @@ namespace tervanta {
 // Locale-independent: MODIS names and the outside tools' keywords are ASCII.
 std::string ToUpperAscii(std::string_view text);
 
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace tervanta

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -53,6 +55,20 @@ private:
     fs::path path_;
 };
 
+// Both sides start each iteration from the same state: no outputs of an earlier iteration, and
+// nothing of them still waiting to be written back to the disk.
+void ClearOutputs(benchmark::State& state, const PairFolder& folder) {
+    state.PauseTiming();
+    std::vector<fs::path> outputs;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".prm") || name.ends_with(".bat")) outputs.push_back(entry.path());
+    }
+    for (const fs::path& output : outputs) fs::remove(output);
+    ::sync();
+    state.ResumeTiming();
+}
+
 PairFolder& FolderOf(int pairs) {
     static std::map<int, std::unique_ptr<PairFolder>> folders;
     auto& folder = folders[pairs];
@@ -69,6 +85,7 @@ RunOutcome RunOnce(const PairFolder& folder, SilentReporter& reporter) {
     job.bandMaskText = "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1";
     job.mrtDir = "/opt/MRTSwath/bin/";
     job.mergeDir = "/usr/bin/";
+    job.scriptFlavour = ScriptFlavour::Batch;
     return CreateBatch(job, reporter);
 }
 
@@ -83,6 +100,7 @@ void BM_WholeRun(benchmark::State& state) {
     const PairFolder& folder = FolderOf(static_cast<int>(state.range(0)));
     SilentReporter reporter;
     for (auto _ : state) {
+        ClearOutputs(state, folder);
         if (RunOnce(folder, reporter) != RunOutcome::Done) state.SkipWithError(reporter.last.text.c_str());
     }
     state.counters["peak_MB"] = PeakMemoryMegabytes();
@@ -108,6 +126,8 @@ std::vector<GeneratedFile> FilesOfARun(const PairFolder& folder) {
         bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
         files.push_back({entry.path(), bytes.str()});
     }
+    // In the run's order: parameter files by granule name ("!" sorts the script first).
+    std::ranges::sort(files, {}, &GeneratedFile::path);
     return files;
 }
 
@@ -115,6 +135,7 @@ void BM_IoFloor(benchmark::State& state) {
     const PairFolder& folder = FolderOf(static_cast<int>(state.range(0)));
     const std::vector<GeneratedFile> files = FilesOfARun(folder);
     for (auto _ : state) {
+        ClearOutputs(state, folder);
         std::vector<std::string> names;
         for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
             if (entry.is_regular_file()) names.push_back(entry.path().filename().string());

@@ -65,13 +65,13 @@ TEST(OutputNames, FollowTheOutputBaseAndSwath2gridsBandNaming) {
     PrepareGranules(radiance, {"MOD02QKM.A2010183.0520.005.1.hdf", "MOD03.A2010183.0520.005.2.hdf"});
     EXPECT_EQ(ParameterFilePath(radiance, 0), "D:\\modis\\MOD02QKM.A2010183.0520.005.1.prm");
     EXPECT_EQ(StackPath(radiance, 0), "D:\\modis\\A2010183_res.tif");
-    EXPECT_EQ(BandFilePath(radiance, 0, 1), "D:\\modis\\A2010183_res_EV_250_RefSB_b0.tif");
-    EXPECT_EQ(BandFilePath(radiance, 0, 2), "D:\\modis\\A2010183_res_EV_250_RefSB_b1.tif");
+    EXPECT_EQ(BandFilePaths(radiance, 0), (std::vector<std::string>{"D:\\modis\\A2010183_res_EV_250_RefSB_b0.tif",
+                                                                   "D:\\modis\\A2010183_res_EV_250_RefSB_b1.tif"}));
 
     // swath2grid replaces whitespace in the SDS name and adds no band suffix for a single layer.
     BatchJob fire = JobFor("MOD14", "D:\\modis\\");
     PrepareGranules(fire, {"MOD14.A2010183.0520.005.1.hdf", "MOD03.A2010183.0520.005.2.hdf"});
-    EXPECT_EQ(BandFilePath(fire, 0, 1), "D:\\modis\\A2010183_res_fire_mask.tif");
+    EXPECT_EQ(BandFilePaths(fire, 0), std::vector<std::string>{"D:\\modis\\A2010183_res_fire_mask.tif"});
 }
 
 }  // namespace

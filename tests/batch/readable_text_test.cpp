@@ -48,6 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"ExtensionAllowedElsewhere", "/data/x.hdf/", kParameterFileRules, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(TextRules, FindEveryByteOutsidePrintableAsciiWhereverItStands) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool printable = byte >= 0x20 && byte <= 0x7E;
+        for (std::size_t position = 0; position < 19; ++position) {
+            std::string text(19, 'a');
+            text[position] = static_cast<char>(byte);
+            EXPECT_EQ(FindTextProblem(text, kPrintableAscii).has_value(), !printable)
+                << "byte " << byte << " at " << position;
+        }
+    }
+}
+
 TEST(UnreadableLine, GuardsEachKindOfGeneratedFile) {
     EXPECT_FALSE(FindUnreadableLine(GeneratedFile::ParameterFile, "INPUT_FILENAME = /data/x.hdf"));
     EXPECT_TRUE(FindUnreadableLine(GeneratedFile::ParameterFile, "OUTPUT_FILENAME = /data/x.hdf/A2010183_res"));
