@@ -37,8 +37,9 @@ void EmitScriptCommands(const BatchJob& job, const ScriptDialect& dialect, const
 
     const std::string merge =
         std::string(dialect.PythonCommand()) + ' ' + dialect.Quote(job.mergeDir + "gdal_merge.py") + " -o ";
+    std::vector<std::string> bandFiles;
     for (std::size_t i = 0; i < job.granuleCount; ++i) {
-        const std::vector<std::string> bandFiles = BandFilePaths(job, i);
+        BandFilePaths(job, i, bandFiles);
         std::string& stack = startLine(0, merge);
         dialect.AppendQuoted(stack, StackPath(job, i));
         stack.push_back(' ');

@@ -7,11 +7,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The part after the last separator, taken from the entry's own text: a path object per name
+// would cost more than the rest of the listing.
+template <typename Char>
+std::basic_string_view<Char> FileNameOf(std::basic_string_view<Char> path) {
+    std::size_t start = path.size();
+    while (start > 0 && path[start - 1] != Char('/') && path[start - 1] != Char(fs::path::preferred_separator)) --start;
+    return path.substr(start);
+}
+
 // Windows keeps names in UTF-16, and a name outside the ANSI code page has no narrow form; UTF-8
 // carries every name intact, so it can be reported and skipped rather than mangled.
-std::string Utf8Name(const fs::path& name) {
+std::string Utf8Name(const fs::path& path) {
 #ifdef _WIN32
-    const std::wstring& wide = name.native();
+    const std::wstring_view wide = FileNameOf(std::wstring_view(path.native()));
     std::string utf8;
     for (std::size_t i = 0; i < wide.size(); ++i) {
         char32_t c = wide[i];
@@ -38,7 +47,7 @@ std::string Utf8Name(const fs::path& name) {
     }
     return utf8;
 #else
-    return name.native();
+    return std::string(FileNameOf(std::string_view(path.native())));
 #endif
 }
 
@@ -50,7 +59,7 @@ FolderListing ListFolderFiles(const std::string& folder) {
     fs::directory_iterator entries(fs::path(folder), error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         std::error_code typeError;
-        if (entries->is_regular_file(typeError)) listing.fileNames.push_back(Utf8Name(entries->path().filename()));
+        if (entries->is_regular_file(typeError)) listing.fileNames.push_back(Utf8Name(entries->path()));
     }
     if (error) {
         listing.error = error.message();

@@ -27,11 +27,25 @@ std::string_view Collection(std::string_view fileName) {
     return start < fileName.size() ? fileName.substr(start, kCollectionLength) : std::string_view{};
 }
 
-// The names stand in parameter files and inside quoted script arguments; a granule name may also
-// become part of an output file name.
-bool IsReadableName(std::string_view fileName, bool granule) {
-    return !FindTextProblem(fileName, kParameterFileRules | kNoDoubleQuote) &&
-           !(granule && FindTextProblem(GranuleName(fileName), kNoOutputExtension));
+// The names stand in parameter files and inside quoted script arguments.
+bool IsReadableName(std::string_view fileName) {
+    return !FindTextProblem(fileName, kParameterFileRules | kNoDoubleQuote);
+}
+
+// A granule name may also become part of an output file name.
+bool IsReadableGranuleName(std::string_view granuleName) { return !FindTextProblem(granuleName, kNoOutputExtension); }
+
+enum class FileRole { Other, Geolocation, RunGranule, OtherGranule };
+
+FileRole RoleOf(std::string_view fileName, std::string_view productType, std::string_view geolocationProduct) {
+    if (!IsHdfFile(fileName)) return FileRole::Other;
+    const std::string_view product = ShortName(fileName);
+    if (EqualsIgnoringCase(product, geolocationProduct)) return FileRole::Geolocation;
+    if (!productType.empty() && EqualsIgnoringCase(product, productType)) return FileRole::RunGranule;
+    for (const ProductSpec& row : ProductTable()) {
+        if (EqualsIgnoringCase(product, row.productType)) return FileRole::OtherGranule;
+    }
+    return FileRole::Other;
 }
 
 // The geolocation files of the folder, by key and by key plus collection; each maps to the first
@@ -81,14 +95,16 @@ std::string_view AcquisitionKey(std::string_view fileName) {
 std::string GranuleName(std::string_view fileName) {
     std::string name;
     name.reserve(fileName.size());
-    for (std::size_t i = 0; i < fileName.size();) {
-        if (EqualsIgnoringCase(fileName.substr(i, 4), ".hdf")) {
-            i += 4;
+    for (std::size_t dot = fileName.find('.'); dot != std::string_view::npos; dot = fileName.find('.', dot)) {
+        if (EqualsIgnoringCase(fileName.substr(dot, 4), ".hdf")) {
+            name.append(fileName.substr(0, dot));
+            fileName.remove_prefix(dot + 4);
+            dot = 0;
         } else {
-            name += fileName[i++];
+            ++dot;
         }
     }
-    return name;
+    return name.append(fileName);
 }
 
 DiscoveryReport DiscoverGranules(BatchJob& job, std::span<const std::string> fileNames) {
@@ -98,18 +114,16 @@ DiscoveryReport DiscoverGranules(BatchJob& job, std::span<const std::string> fil
     DiscoveryReport report;
     std::vector<SkippedFile>& skipped = report.skipped;
     for (const std::string& fileName : fileNames) {
-        if (!IsHdfFile(fileName)) continue;
-        const std::string product = ToUpperAscii(ShortName(fileName));
-        const bool geolocation = product == geolocationProduct;
-        if (!geolocation && FindProduct(product) == nullptr) continue;
-        if (!geolocation && product != job.productType) {
+        const FileRole role = RoleOf(fileName, job.productType, geolocationProduct);
+        if (role == FileRole::Other) continue;
+        if (role == FileRole::OtherGranule) {
             skipped.push_back({fileName, SkipReason::OtherProduct});
             continue;
         }
-        if (!geolocation) ++report.granuleFiles;
-        if (!IsReadableName(fileName, !geolocation)) {
+        if (role == FileRole::RunGranule) ++report.granuleFiles;
+        if (!IsReadableName(fileName)) {
             skipped.push_back({fileName, SkipReason::UnreadableName});
-        } else if (geolocation) {
+        } else if (role == FileRole::Geolocation) {
             geolocationNames.push_back(fileName);
         } else {
             granuleCandidates.push_back(fileName);
@@ -121,10 +135,14 @@ DiscoveryReport DiscoverGranules(BatchJob& job, std::span<const std::string> fil
     std::vector<AcceptedGranule> accepted;
     accepted.reserve(granuleCandidates.size());
     for (const std::string_view fileName : granuleCandidates) {
-        if (const std::string_view* geoFileName = geolocation.Find(fileName)) {
-            accepted.push_back({GranuleName(fileName), fileName, *geoFileName});
-        } else {
+        std::string name = GranuleName(fileName);
+        const std::string_view* geoFileName = geolocation.Find(fileName);
+        if (!IsReadableGranuleName(name)) {
+            skipped.push_back({std::string(fileName), SkipReason::UnreadableName});
+        } else if (geoFileName == nullptr) {
             skipped.push_back({std::string(fileName), SkipReason::NoGeolocation});
+        } else {
+            accepted.push_back({std::move(name), fileName, *geoFileName});
         }
     }
 

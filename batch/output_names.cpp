@@ -71,14 +71,15 @@ std::string ParameterFilePath(const BatchJob& job, std::size_t granule) {
 
 std::string StackPath(const BatchJob& job, std::size_t granule) { return job.outputBases[granule] + ".tif"; }
 
-std::vector<std::string> BandFilePaths(const BatchJob& job, std::size_t granule) {
-    const std::string bandBase = job.outputBases[granule] + '_' + SdsFileLabel(job.sdsName);
-    std::vector<std::string> paths;
-    paths.reserve(job.selectedBands.size());
-    for (const int band : job.selectedBands) {
-        paths.push_back(job.bandCount > 1 ? bandBase + "_b" + std::to_string(band - 1) + ".tif" : bandBase + ".tif");
+void BandFilePaths(const BatchJob& job, std::size_t granule, std::vector<std::string>& paths) {
+    const std::string label = SdsFileLabel(job.sdsName);
+    paths.resize(job.selectedBands.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::string& path = paths[i];
+        path.assign(job.outputBases[granule]).append("_").append(label);
+        if (job.bandCount > 1) path.append("_b").append(std::to_string(job.selectedBands[i] - 1));
+        path.append(".tif");
     }
-    return paths;
 }
 
 }  // namespace tervanta

@@ -23,6 +23,7 @@ std::string StackPath(const BatchJob& job, std::size_t granule);
 // What swath2grid writes for each selected band, in ascending band order: output base, "_", the
 // SDS name with each whitespace character replaced by "_", then "_b" and the zero-based band
 // unless the SDS has a single layer.
-std::vector<std::string> BandFilePaths(const BatchJob& job, std::size_t granule);
+// The paths replace what paths held, reusing its memory, since a run asks for them per granule.
+void BandFilePaths(const BatchJob& job, std::size_t granule, std::vector<std::string>& paths);
 
 }  // namespace tervanta

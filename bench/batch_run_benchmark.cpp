@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -89,24 +90,11 @@ RunOutcome RunOnce(const PairFolder& folder, SilentReporter& reporter) {
     return CreateBatch(job, reporter);
 }
 
-// The process's peak resident memory so far: an upper bound for the runs measured up to now.
+// The process's peak resident memory so far.
 double PeakMemoryMegabytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-void BM_WholeRun(benchmark::State& state) {
-    const PairFolder& folder = FolderOf(static_cast<int>(state.range(0)));
-    SilentReporter reporter;
-    for (auto _ : state) {
-        ClearOutputs(state, folder);
-        if (RunOnce(folder, reporter) != RunOutcome::Done) state.SkipWithError(reporter.last.text.c_str());
-    }
-    state.counters["peak_MB"] = PeakMemoryMegabytes();
-    state.counters["per_granule"] =
-        benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                                                     benchmark::Counter::kInvert);
 }
 
 struct GeneratedFile {
@@ -126,37 +114,73 @@ std::vector<GeneratedFile> FilesOfARun(const PairFolder& folder) {
         bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
         files.push_back({entry.path(), bytes.str()});
     }
-    // In the run's order: parameter files by granule name ("!" sorts the script first).
-    std::ranges::sort(files, {}, &GeneratedFile::path);
+    // In the run's order: parameter files by granule name, then the script.
+    std::ranges::sort(files, [](const GeneratedFile& a, const GeneratedFile& b) {
+        const bool aIsScript = a.path.extension() == ".bat";
+        const bool bIsScript = b.path.extension() == ".bat";
+        return aIsScript != bIsScript ? bIsScript : a.path < b.path;
+    });
     return files;
 }
 
-void BM_IoFloor(benchmark::State& state) {
-    const PairFolder& folder = FolderOf(static_cast<int>(state.range(0)));
-    const std::vector<GeneratedFile> files = FilesOfARun(folder);
-    for (auto _ : state) {
-        ClearOutputs(state, folder);
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
-            if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
-        }
-        benchmark::DoNotOptimize(names);
-        for (const GeneratedFile& file : files) {
-            std::ofstream(file.path, std::ios::binary).write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
-        }
-    }
-    state.counters["per_granule"] =
-        benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                                                     benchmark::Counter::kInvert);
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Run and floor alternate for each size, so that both see the same disk and cache state.
-BENCHMARK(BM_WholeRun)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
-BENCHMARK(BM_IoFloor)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
-BENCHMARK(BM_WholeRun)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_IoFloor)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_WholeRun)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
-BENCHMARK(BM_IoFloor)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
+// Listing the folder and writing the run's bytes to the same files, in the run's order.
+void WriteLikeTheFloor(const PairFolder& folder, const std::vector<GeneratedFile>& files) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder.path())) {
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    }
+    benchmark::DoNotOptimize(names);
+    for (const GeneratedFile& file : files) {
+        std::ofstream(file.path, std::ios::binary).write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
+    }
+}
+
+// Each iteration times a whole run and then the floor, from the same state, so that both meet
+// the same disk and the same neighbours; the reported time is the run's.
+void BM_RunBesideFloor(benchmark::State& state) {
+    const PairFolder& folder = FolderOf(static_cast<int>(state.range(0)));
+    const std::vector<GeneratedFile> files = FilesOfARun(folder);
+    SilentReporter reporter;
+    double runSeconds = 0;
+    double floorSeconds = 0;
+    for (auto _ : state) {
+        ClearOutputs(state, folder);
+        auto start = std::chrono::steady_clock::now();
+        if (RunOnce(folder, reporter) != RunOutcome::Done) state.SkipWithError(reporter.last.text.c_str());
+        const double run = Seconds(start);
+        state.SetIterationTime(run);
+        runSeconds += run;
+
+        ClearOutputs(state, folder);
+        start = std::chrono::steady_clock::now();
+        WriteLikeTheFloor(folder, files);
+        floorSeconds += Seconds(start);
+    }
+    const double granules = static_cast<double>(state.range(0)) * static_cast<double>(state.iterations());
+    state.counters["run_us_per_granule"] = runSeconds / granules * 1e6;
+    state.counters["floor_us_per_granule"] = floorSeconds / granules * 1e6;
+    state.counters["run_over_floor"] = runSeconds / floorSeconds;
+}
+
+// Registered first, before the floor has held any run's output in memory, so that the process's
+// peak is the run's own.
+void BM_PeakMemoryOfARun(benchmark::State& state) {
+    const PairFolder& folder = FolderOf(static_cast<int>(state.range(0)));
+    SilentReporter reporter;
+    for (auto _ : state) {
+        if (RunOnce(folder, reporter) != RunOutcome::Done) state.SkipWithError(reporter.last.text.c_str());
+    }
+    state.counters["peak_MB"] = PeakMemoryMegabytes();
+}
+
+BENCHMARK(BM_PeakMemoryOfARun)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunBesideFloor)->Arg(1000)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunBesideFloor)->Arg(10000)->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunBesideFloor)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -65,13 +65,16 @@ TEST(OutputNames, FollowTheOutputBaseAndSwath2gridsBandNaming) {
     PrepareGranules(radiance, {"MOD02QKM.A2010183.0520.005.1.hdf", "MOD03.A2010183.0520.005.2.hdf"});
     EXPECT_EQ(ParameterFilePath(radiance, 0), "D:\\modis\\MOD02QKM.A2010183.0520.005.1.prm");
     EXPECT_EQ(StackPath(radiance, 0), "D:\\modis\\A2010183_res.tif");
-    EXPECT_EQ(BandFilePaths(radiance, 0), (std::vector<std::string>{"D:\\modis\\A2010183_res_EV_250_RefSB_b0.tif",
+    std::vector<std::string> paths{"an earlier granule's", "paths", "are replaced"};
+    BandFilePaths(radiance, 0, paths);
+    EXPECT_EQ(paths, (std::vector<std::string>{"D:\\modis\\A2010183_res_EV_250_RefSB_b0.tif",
                                                                    "D:\\modis\\A2010183_res_EV_250_RefSB_b1.tif"}));
 
     // swath2grid replaces whitespace in the SDS name and adds no band suffix for a single layer.
     BatchJob fire = JobFor("MOD14", "D:\\modis\\");
     PrepareGranules(fire, {"MOD14.A2010183.0520.005.1.hdf", "MOD03.A2010183.0520.005.2.hdf"});
-    EXPECT_EQ(BandFilePaths(fire, 0), std::vector<std::string>{"D:\\modis\\A2010183_res_fire_mask.tif"});
+    BandFilePaths(fire, 0, paths);
+    EXPECT_EQ(paths, std::vector<std::string>{"D:\\modis\\A2010183_res_fire_mask.tif"});
 }
 
 }  // namespace
