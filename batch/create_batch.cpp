@@ -9,6 +9,7 @@
 #include "batch/run_report.h"
 #include "batch/script_dialect.h"
 #include "batch/text_file.h"
+#include "batch/text_rules.h"
 
 #include <filesystem>
 
@@ -23,8 +24,6 @@ constexpr std::string_view kSwath2gridProgram = "swath2grid.exe";
 #else
 constexpr std::string_view kSwath2gridProgram = "swath2grid";
 #endif
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::optional<RunMessage> FolderUnreadable(const BatchJob& job, const FolderListing& listing) {
     if (job.sourceDir.empty()) {

@@ -54,6 +54,8 @@ class GeolocationIndex {
 public:
     explicit GeolocationIndex(std::vector<std::string_view> names) {
         std::ranges::sort(names);
+        byKey_.reserve(names.size());
+        byKeyAndCollection_.reserve(names.size());
         for (const std::string_view name : names) {
             const std::string key = ToUpperAscii(AcquisitionKey(name));
             byKey_.try_emplace(key, name);

@@ -4,6 +4,7 @@
 #include "batch/band_mask.h"
 #include "batch/batch_job.h"
 #include "batch/readable_text.h"
+#include "batch/text_rules.h"
 
 #include <string>
 
@@ -11,8 +12,6 @@ namespace tervanta {
 namespace {
 
 using Kind = RunMessage::Kind;
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::optional<RunMessage> NoBandSelected(const BatchJob& job) {
     if (!job.selectedBands.empty()) return std::nullopt;

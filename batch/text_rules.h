@@ -10,4 +10,7 @@ std::string ToUpperAscii(std::string_view text);
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
+// The text in double quotes, as messages name files and values.
+std::string Quoted(std::string_view text);
+
 }  // namespace tervanta
