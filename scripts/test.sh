@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds Tervanta and runs every test: the whole suite, the core under the sanitizers, the core and
-# tervanta-batch as Windows programs under Wine, and a bounded fuzzing run over discovery and the
-# writers.
+# Builds Tervanta and runs every test: the whole suite, the core under the sanitizers, a bounded
+# fuzzing run over discovery and the writers, and the core and tervanta-batch as Windows programs
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +16,13 @@ cmake --preset sanitize
 cmake --build --preset sanitize
 ctest --preset sanitize
 
+cmake --preset fuzz
+cmake --build --preset fuzz
+corpus=$(mktemp -d)
+trap 'rm -rf "$corpus"' EXIT
+build/fuzz/tests/fuzz/tervanta_discovery_fuzzer -max_total_time="${TERVANTA_FUZZ_SECONDS:-60}" \
+  -artifact_prefix=build/fuzz/ "$corpus" tests/fuzz/corpus
+
 # Wine keeps its own Windows installation inside the build tree and asks for no downloads.
 export WINEPREFIX="$PWD/build/windows/wine" WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 mkdir -p build/windows
@@ -23,10 +30,3 @@ wineboot --init
 cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows
-
-cmake --preset fuzz
-cmake --build --preset fuzz
-corpus=$(mktemp -d)
-trap 'rm -rf "$corpus"' EXIT
-build/fuzz/tests/fuzz/tervanta_discovery_fuzzer -max_total_time="${TERVANTA_FUZZ_SECONDS:-60}" \
-  -artifact_prefix=build/fuzz/ "$corpus" tests/fuzz/corpus
