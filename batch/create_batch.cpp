@@ -1,5 +1,6 @@
 #include "batch/create_batch.h"
 
+#include "batch/ascii_text.h"
 #include "batch/batch_script.h"
 #include "batch/folder_listing.h"
 #include "batch/granule_discovery.h"
@@ -9,7 +10,6 @@
 #include "batch/run_report.h"
 #include "batch/script_dialect.h"
 #include "batch/text_file.h"
-#include "batch/text_rules.h"
 
 #include <filesystem>
 

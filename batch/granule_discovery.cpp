@@ -1,8 +1,8 @@
 #include "batch/granule_discovery.h"
 
+#include "batch/ascii_text.h"
 #include "batch/batch_job.h"
 #include "batch/readable_text.h"
-#include "batch/text_rules.h"
 
 #include <algorithm>
 #include <unordered_map>

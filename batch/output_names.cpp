@@ -1,8 +1,8 @@
 #include "batch/output_names.h"
 
+#include "batch/ascii_text.h"
 #include "batch/batch_job.h"
 #include "batch/readable_text.h"
-#include "batch/text_rules.h"
 
 #include <functional>
 #include <unordered_set>

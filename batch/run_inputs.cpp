@@ -1,10 +1,10 @@
 #include "batch/run_inputs.h"
 
 #include "batch/area_of_interest.h"
+#include "batch/ascii_text.h"
 #include "batch/band_mask.h"
 #include "batch/batch_job.h"
 #include "batch/readable_text.h"
-#include "batch/text_rules.h"
 
 #include <string>
 

@@ -5,6 +5,7 @@
 // Input: line 1 picks the product and flags, lines 2 to 10 are the folder, tool folder, gdal folder,
 // band mask, the four corners and the resolution, every further line is a file name of the folder.
 
+#include "batch/ascii_text.h"
 #include "batch/batch_job.h"
 #include "batch/batch_script.h"
 #include "batch/granule_discovery.h"
@@ -13,7 +14,6 @@
 #include "batch/readable_text.h"
 #include "batch/run_inputs.h"
 #include "batch/script_dialect.h"
-#include "batch/text_rules.h"
 
 #include <cstdint>
 #include <cstdio>

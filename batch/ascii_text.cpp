@@ -1,4 +1,4 @@
-#include "batch/text_rules.h"
+#include "batch/ascii_text.h"
 
 namespace tervanta {
 
