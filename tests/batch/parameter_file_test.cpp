@@ -25,9 +25,6 @@ TEST(ParameterFile, HoldsEveryLineSwath2gridNeedsInItsOrder) {
     job.north = "60";
     job.east = "50";
     job.south = "50";
-    job.upperLeft = "30 60";
-    job.lowerRight = "50 50";
-    job.writeCorners = true;
     PrepareGranules(job, kPair);
 
     EXPECT_EQ(ParameterFileLines(job, 0),

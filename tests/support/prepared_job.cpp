@@ -1,8 +1,10 @@
 #include "tests/support/prepared_job.h"
 
-#include "batch/band_mask.h"
 #include "batch/granule_discovery.h"
 #include "batch/output_names.h"
+#include "batch/run_inputs.h"
+
+#include <gtest/gtest.h>
 
 namespace tervanta::testing {
 
@@ -21,10 +23,9 @@ BatchJob JobFor(const std::string& productType, const std::string& sourceDir) {
 }
 
 void PrepareGranules(BatchJob& job, const std::vector<std::string>& fileNames) {
-    ParseBandMask(job);
-    const ProjectionSpec& projection = FindProjection(job.projection);
-    job.projectionName = projection.projectionName;
-    job.projectionParameters = projection.projectionParameters;
+    if (const std::optional<RunMessage> refusal = PrepareInputs(job)) {
+        ADD_FAILURE() << "the job's inputs were refused: " << refusal->text;
+    }
     DiscoverGranules(job, fileNames);
     AssignOutputBases(job);
 }

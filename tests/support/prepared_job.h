@@ -13,7 +13,7 @@ namespace tervanta::testing {
 // the script is the batch script.
 BatchJob JobFor(const std::string& productType, const std::string& sourceDir);
 
-// Discovers the granules of fileNames and names their outputs; band mask and corners as set in job.
+// Runs the run's stages up to writing: inputs, discovery of fileNames and output names.
 void PrepareGranules(BatchJob& job, const std::vector<std::string>& fileNames);
 
 }  // namespace tervanta::testing
