@@ -1,8 +1,8 @@
+#include <QApplication>
+
 #include "settings/settings_store.h"
 #include "ui/desktop_services.h"
 #include "ui/main_window.h"
-
-#include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

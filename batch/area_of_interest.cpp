@@ -1,8 +1,8 @@
 #include "batch/area_of_interest.h"
 
-#include "batch/batch_job.h"
-
 #include <string>
+
+#include "batch/batch_job.h"
 
 namespace tervanta {
 namespace {

@@ -22,11 +22,9 @@ constexpr std::array<std::string_view, 3> kDegreeResolutions{"0.002", "0.004", "
 constexpr std::array<std::string_view, 3> kMetreResolutions{"250", "500", "1000"};
 
 // GCTP parameter arrays as MRTSwath reads them; the spaces around them are part of the text.
-constexpr std::string_view kGeographicParameters =
-    "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 ";
+constexpr std::string_view kGeographicParameters = "  0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 ";
 // Standard parallels 52 and 64, central meridian 45, false easting 8 500 000.
-constexpr std::string_view kAlbersParameters =
-    " 0.0 0.0 52.0 64.0 45.0 0.0 8500000.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 ";
+constexpr std::string_view kAlbersParameters = " 0.0 0.0 52.0 64.0 45.0 0.0 8500000.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 ";
 // Sphere of radius 6 370 997 m.
 constexpr std::string_view kSinusoidalParameters =
     "  6370997.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 ";

@@ -2,23 +2,23 @@
 
 // The record of one run and the two read-only tables that feed it.
 
-#include "batch/script_dialect.h"
-
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "batch/script_dialect.h"
+
 namespace tervanta {
 
 // One row of the product table: what choosing a MODIS product sets.
 struct ProductSpec {
-    std::string_view productType;       // "MOD021KM", matched exactly
-    int bandCount;                      // bands of the product's science data set
-    std::string_view defaultBandMask;   // one "1" per band, space separated
-    std::string_view sdsName;           // science data set read from each granule
-    int resolutionEntry;                // entry of the resolution list chosen, -1 for none
+    std::string_view productType;      // "MOD021KM", matched exactly
+    int bandCount;                     // bands of the product's science data set
+    std::string_view defaultBandMask;  // one "1" per band, space separated
+    std::string_view sdsName;          // science data set read from each granule
+    int resolutionEntry;               // entry of the resolution list chosen, -1 for none
 };
 
 enum class Projection { Geographic, Albers, Sinusoidal };

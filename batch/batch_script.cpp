@@ -50,7 +50,9 @@ void EmitScriptCommands(const BatchJob& job, const ScriptDialect& dialect, const
         stack.append(" -separate");
         std::size_t count = 1;
         if (job.removeBands) {
-            for (const std::string& bandFile : bandFiles) dialect.AppendQuoted(startLine(count++, dialect.RemoveCommand()), bandFile);
+            for (const std::string& bandFile : bandFiles) {
+                dialect.AppendQuoted(startLine(count++, dialect.RemoveCommand()), bandFile);
+            }
         }
         lines.resize(count);
         sink(lines);

@@ -1,5 +1,7 @@
 #include "batch/create_batch.h"
 
+#include <filesystem>
+
 #include "batch/ascii_text.h"
 #include "batch/batch_script.h"
 #include "batch/folder_listing.h"
@@ -10,8 +12,6 @@
 #include "batch/run_report.h"
 #include "batch/script_dialect.h"
 #include "batch/text_file.h"
-
-#include <filesystem>
 
 namespace tervanta {
 namespace {

@@ -1,12 +1,12 @@
 #include "batch/granule_discovery.h"
 
-#include "batch/ascii_text.h"
-#include "batch/batch_job.h"
-#include "batch/readable_text.h"
-
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "batch/ascii_text.h"
+#include "batch/batch_job.h"
+#include "batch/readable_text.h"
 
 namespace tervanta {
 namespace {
@@ -65,8 +65,7 @@ public:
 
     const std::string_view* Find(std::string_view granuleFileName) const {
         const std::string key = ToUpperAscii(AcquisitionKey(granuleFileName));
-        const auto sameCollection =
-            byKeyAndCollection_.find(key + '.' + ToUpperAscii(Collection(granuleFileName)));
+        const auto sameCollection = byKeyAndCollection_.find(key + '.' + ToUpperAscii(Collection(granuleFileName)));
         if (sameCollection != byKeyAndCollection_.end()) return &sameCollection->second;
         const auto sameKey = byKey_.find(key);
         return sameKey == byKey_.end() ? nullptr : &sameKey->second;
@@ -85,9 +84,7 @@ struct AcceptedGranule {
 
 }  // namespace
 
-std::string GeolocationProduct(std::string_view productType) {
-    return std::string(productType.substr(0, 3)) + "03";
-}
+std::string GeolocationProduct(std::string_view productType) { return std::string(productType.substr(0, 3)) + "03"; }
 
 std::string_view AcquisitionKey(std::string_view fileName) {
     const std::size_t dot = fileName.find('.');

@@ -10,7 +10,7 @@ namespace tervanta {
 struct BatchJob;
 
 enum class SkipReason {
-    NoGeolocation,  // no geolocation HDF file of the granule's key
+    NoGeolocation,   // no geolocation HDF file of the granule's key
     OtherProduct,    // a granule of a product other than the run's
     UnreadableName,  // a name the outside tools cannot read as it stands
     DuplicateName,   // another accepted file gives the same granule name, in any case

@@ -1,11 +1,11 @@
 #include "batch/output_names.h"
 
+#include <functional>
+#include <unordered_set>
+
 #include "batch/ascii_text.h"
 #include "batch/batch_job.h"
 #include "batch/readable_text.h"
-
-#include <functional>
-#include <unordered_set>
 
 namespace tervanta {
 namespace {

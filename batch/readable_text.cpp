@@ -37,10 +37,10 @@ TextProblem OutsidePrintableAscii(std::string_view text, std::size_t i) {
     const std::string_view sequence = text.substr(i, SequenceLength(text, i));
     const auto lead = static_cast<unsigned char>(sequence[0]);
     // Control characters and broken sequences are named rather than shown.
-    const std::string shown = sequence == "\t"                  ? "a tab"
-                              : lead < 0x20 || lead == 0x7F     ? "a control character"
+    const std::string shown = sequence == "\t"                      ? "a tab"
+                              : lead < 0x20 || lead == 0x7F         ? "a control character"
                               : sequence.size() == 1 && lead > 0x7F ? "a byte that is no UTF-8 character"
-                                                                  : "\"" + std::string(sequence) + "\"";
+                                                                    : "\"" + std::string(sequence) + "\"";
     return {shown + " (" + CodePoint(sequence) + ")",
             "swath2grid cuts a parameter-file line at the first character outside printable ASCII, and cmd reads "
             "scripts in another code page"};

@@ -1,12 +1,12 @@
 #include "batch/run_inputs.h"
 
+#include <string>
+
 #include "batch/area_of_interest.h"
 #include "batch/ascii_text.h"
 #include "batch/band_mask.h"
 #include "batch/batch_job.h"
 #include "batch/readable_text.h"
-
-#include <string>
 
 namespace tervanta {
 namespace {
@@ -39,8 +39,8 @@ std::optional<RunMessage> UnreadableText(const CheckedText& checked) {
     const std::optional<TextProblem> problem = FindTextProblem(checked.text, checked.rules);
     if (!problem) return std::nullopt;
     return RunMessage{Kind::Error,
-                      std::string("The ") + checked.field + ' ' + Quoted(checked.text) + " holds " + problem->character +
-                          ": " + problem->reason + ". " + checked.remedy,
+                      std::string("The ") + checked.field + ' ' + Quoted(checked.text) + " holds " +
+                          problem->character + ": " + problem->reason + ". " + checked.remedy,
                       {}};
 }
 
@@ -51,7 +51,8 @@ std::optional<RunMessage> FirstUnreadableText(const BatchJob& job) {
     const CheckedText texts[] = {
         {"HDF files folder", job.sourceDir, kValueRules | kNoOutputExtension, kChooseFolder},
         {"swath2grid folder", job.mrtDir, kQuotedArgumentRules, kChooseFolder},
-        {"gdal_merge.py folder", job.stackBands ? std::string_view(job.mergeDir) : std::string_view(), kQuotedArgumentRules, kChooseFolder},
+        {"gdal_merge.py folder", job.stackBands ? std::string_view(job.mergeDir) : std::string_view(),
+         kQuotedArgumentRules, kChooseFolder},
         {"band mask", job.bandMaskText, kValueRules, kRetype},
         {"North corner", job.north, kValueRules, kRetype},
         {"East corner", job.east, kValueRules, kRetype},

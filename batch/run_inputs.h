@@ -1,8 +1,8 @@
 #pragma once
 
-#include "batch/run_reporter.h"
-
 #include <optional>
+
+#include "batch/run_reporter.h"
 
 namespace tervanta {
 

@@ -1,8 +1,8 @@
 #include "batch/run_report.h"
 
-#include "batch/batch_job.h"
-
 #include <array>
+
+#include "batch/batch_job.h"
 
 namespace tervanta {
 namespace {
@@ -19,16 +19,19 @@ std::string SkipReasonText(SkipReason reason, const BatchJob& job) {
     switch (reason) {
         case SkipReason::NoGeolocation:
             return "no " + GeolocationProduct(job.productType) + " file of its acquisition key";
-        case SkipReason::OtherProduct: return "a granule of another product than " + job.productType;
-        case SkipReason::UnreadableName: return "a name that swath2grid or cmd cannot read as it stands";
-        case SkipReason::DuplicateName: return "the same granule name as a file listed before it";
+        case SkipReason::OtherProduct:
+            return "a granule of another product than " + job.productType;
+        case SkipReason::UnreadableName:
+            return "a name that swath2grid or cmd cannot read as it stands";
+        case SkipReason::DuplicateName:
+            return "the same granule name as a file listed before it";
     }
     return {};
 }
 
 void AppendSkipped(std::string& detail, const BatchJob& job, const DiscoveryReport& report) {
-    for (const SkipReason reason : {SkipReason::NoGeolocation, SkipReason::OtherProduct, SkipReason::UnreadableName,
-                                    SkipReason::DuplicateName}) {
+    for (const SkipReason reason :
+         {SkipReason::NoGeolocation, SkipReason::OtherProduct, SkipReason::UnreadableName, SkipReason::DuplicateName}) {
         std::vector<std::string_view> names;
         for (const SkippedFile& file : report.skipped) {
             if (file.reason == reason) names.push_back(file.fileName);

@@ -2,10 +2,10 @@
 
 // The lines beneath a run's message that say what it did and why.
 
-#include "batch/granule_discovery.h"
-
 #include <string>
 #include <vector>
+
+#include "batch/granule_discovery.h"
 
 namespace tervanta {
 

@@ -2,11 +2,11 @@
 
 // How the generated script spells its few kinds of line for the shell that runs it.
 
-#include "batch/readable_text.h"
-
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "batch/readable_text.h"
 
 namespace tervanta {
 

@@ -3,11 +3,11 @@
 // Every generated file is written through TextFile: each line is checked by the one guard of what
 // the outside tools can read, and ends with CR LF (LF for shell scripts) on every platform.
 
-#include "batch/readable_text.h"
-
 #include <cstdio>
 #include <span>
 #include <string>
+
+#include "batch/readable_text.h"
 
 namespace tervanta {
 

@@ -1,9 +1,9 @@
 // A whole run over archive-sized folders, beside the I/O floor: listing the same folder and
 // writing the same bytes to the same number of files with plain standard-library calls.
 
-#include "batch/create_batch.h"
-
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,8 +13,7 @@
 #include <memory>
 #include <sstream>
 
-#include <sys/resource.h>
-#include <unistd.h>
+#include "batch/create_batch.h"
 
 namespace {
 
@@ -135,7 +134,8 @@ void WriteLikeTheFloor(const PairFolder& folder, const std::vector<GeneratedFile
     }
     benchmark::DoNotOptimize(names);
     for (const GeneratedFile& file : files) {
-        std::ofstream(file.path, std::ios::binary).write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
+        std::ofstream(file.path, std::ios::binary)
+            .write(file.bytes.data(), static_cast<std::streamsize>(file.bytes.size()));
     }
 }
 

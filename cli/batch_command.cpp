@@ -1,14 +1,14 @@
 #include "cli/batch_command.h"
 
-#include "batch/build_info.h"
-#include "batch/create_batch.h"
-
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "batch/build_info.h"
+#include "batch/create_batch.h"
 
 namespace tervanta {
 namespace {
@@ -37,7 +37,8 @@ constexpr std::string_view kHelpDetail =
     "  --gdal DIR          folder of gdal_merge.py (default: empty)\n"
     "  --north N --east E --south S --west W   corner texts as typed (default: 0)\n"
     "  --script bat|sh     the script to write: \"!process-modis.bat\" for cmd or\n"
-    "                      \"process-modis.sh\" for sh (default: " DEFAULT_SCRIPT " on this platform)\n"
+    "                      \"process-modis.sh\" for sh (default: " DEFAULT_SCRIPT
+    " on this platform)\n"
     "  --no-stack          do not stack the bands of each granule\n"
     "  --keep-params       keep the parameter files after reprojection\n"
     "  --keep-bands        keep the single-band files after stacking\n"
@@ -157,12 +158,13 @@ std::variant<Request, UsageError> ParseArguments(std::span<const std::string> ar
         }
     }
 
-    if (folders.size() != 1) return UsageError{folders.empty() ? "SOURCE_DIR is missing" : "only one SOURCE_DIR is taken"};
+    if (folders.size() != 1)
+        return UsageError{folders.empty() ? "SOURCE_DIR is missing" : "only one SOURCE_DIR is taken"};
     const ProductSpec* product = FindProduct(choices.productType);
     if (product == nullptr) {
-        return UsageError{choices.productType.empty() ? "--product is required"
-                                                      : "unknown product " + choices.productType + " (choose " +
-                                                            ProductList() + ")"};
+        return UsageError{choices.productType.empty()
+                              ? "--product is required"
+                              : "unknown product " + choices.productType + " (choose " + ProductList() + ")"};
     }
     const std::optional<Projection> chosen = ProjectionNamed(choices.projection);
     if (!chosen) {
@@ -194,9 +196,12 @@ void PrintUsageError(const UsageError& error, std::ostream& err) {
 
 int ExitStatus(RunOutcome outcome) {
     switch (outcome) {
-        case RunOutcome::Done: return kExitDone;
-        case RunOutcome::NoGranules: return kExitNoGranules;
-        case RunOutcome::Stopped: return kExitError;
+        case RunOutcome::Done:
+            return kExitDone;
+        case RunOutcome::NoGranules:
+            return kExitNoGranules;
+        case RunOutcome::Stopped:
+            return kExitError;
     }
     return kExitError;
 }
@@ -211,9 +216,14 @@ int RunBatchCommand(std::span<const std::string> arguments, std::ostream& out, s
         return kExitError;
     }
     switch (std::get<Request>(parsed)) {
-        case Request::Help: out << kUsage << kHelpDetail; return kExitDone;
-        case Request::Version: out << "tervanta-batch " << kVersion << '\n'; return kExitDone;
-        case Request::Run: break;
+        case Request::Help:
+            out << kUsage << kHelpDetail;
+            return kExitDone;
+        case Request::Version:
+            out << "tervanta-batch " << kVersion << '\n';
+            return kExitDone;
+        case Request::Run:
+            break;
     }
     CommandLineReporter reporter(out, err);
     return ExitStatus(CreateBatch(job, reporter));

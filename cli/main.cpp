@@ -1,8 +1,8 @@
-#include "cli/batch_command.h"
-
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "cli/batch_command.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -12,7 +12,7 @@ struct SettingKey {
 };
 
 inline constexpr SettingKey kSourceDirSetting{"Directories", "Source Dir"};
-inline constexpr SettingKey kResampleSetting{"Files", "Resample"};  // folder of swath2grid
+inline constexpr SettingKey kResampleSetting{"Files", "Resample"};      // folder of swath2grid
 inline constexpr SettingKey kFWToolsDirSetting{"Files", "FWToolsDir"};  // folder of gdal_merge.py
 inline constexpr SettingKey kModTypeSetting{"Keys", "MODType"};
 inline constexpr SettingKey kBandsSetting{"Keys", "Bands"};

@@ -2,12 +2,11 @@
 
 // The per-user store of folders, choices and the area of interest, under the application "Tervanta".
 
-#include "settings/setting_keys.h"
-
 #include <QSettings>
 #include <QString>
-
 #include <memory>
+
+#include "settings/setting_keys.h"
 
 namespace tervanta {
 

@@ -1,14 +1,14 @@
 #include "ui/aoi_window.h"
 
-#include "settings/settings_store.h"
-#include "ui/widget_factory.h"
-
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
+
+#include "settings/settings_store.h"
+#include "ui/widget_factory.h"
 
 namespace tervanta {
 

@@ -1,14 +1,5 @@
 #include "ui/main_window.h"
 
-#include "batch/area_of_interest.h"
-#include "batch/build_info.h"
-#include "batch/create_batch.h"
-#include "settings/settings_store.h"
-#include "ui/aoi_window.h"
-#include "ui/desktop_services.h"
-#include "ui/folder_text.h"
-#include "ui/widget_factory.h"
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -20,6 +11,15 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include "batch/area_of_interest.h"
+#include "batch/build_info.h"
+#include "batch/create_batch.h"
+#include "settings/settings_store.h"
+#include "ui/aoi_window.h"
+#include "ui/desktop_services.h"
+#include "ui/folder_text.h"
+#include "ui/widget_factory.h"
 
 namespace tervanta {
 namespace {
@@ -42,8 +42,10 @@ std::string ToStd(const QString& text) { return text.toStdString(); }
 
 MessageKind KindOf(RunMessage::Kind kind) {
     switch (kind) {
-        case RunMessage::Kind::Information: return MessageKind::Information;
-        case RunMessage::Kind::Error: return MessageKind::Error;
+        case RunMessage::Kind::Information:
+            return MessageKind::Information;
+        case RunMessage::Kind::Error:
+            return MessageKind::Error;
     }
     return MessageKind::Error;
 }
@@ -110,8 +112,9 @@ void Form1::CreateControls() {
     const QString address = FromStd(kWebAddress);
     Label2 = make.Label("Label2", {});
     Label2->setTextFormat(Qt::RichText);
-    Label2->setText(QStringLiteral("<a href=\"%1\" style=\"color: blue; font-weight: bold; text-decoration: none\">%2</a>")
-                        .arg(address.toHtmlEscaped(), QUrl(address).host().toHtmlEscaped()));
+    Label2->setText(
+        QStringLiteral("<a href=\"%1\" style=\"color: blue; font-weight: bold; text-decoration: none\">%2</a>")
+            .arg(address.toHtmlEscaped(), QUrl(address).host().toHtmlEscaped()));
     Label2->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     Label2->setFocusPolicy(Qt::StrongFocus);
     Label2->setToolTip(QStringLiteral("Visit ") + address);
@@ -173,9 +176,10 @@ void Form1::ArrangeControls() {
 }
 
 void Form1::SetFocusOrder() {
-    QWidget* const order[] = {start,     txtSourceDir,   cmdBrowseSourceDir, optGeogr,  optAlbers,    chkStack,
-                              cmbImgType, cmbRes,        txtMRTDir,          cmdBrowseMRT, txtBands,   cmdAOI,
-                              optSin,    chkRemoveBands, chkRemoveParams,    txtFWToolsDir, cmdBrowseFWToolsDir, Label2};
+    QWidget* const order[] = {
+        start,           txtSourceDir,  cmdBrowseSourceDir,  optGeogr, optAlbers, chkStack, cmbImgType,
+        cmbRes,          txtMRTDir,     cmdBrowseMRT,        txtBands, cmdAOI,    optSin,   chkRemoveBands,
+        chkRemoveParams, txtFWToolsDir, cmdBrowseFWToolsDir, Label2};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 

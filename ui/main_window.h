@@ -2,11 +2,10 @@
 
 // Form1, "Create batch": the run's inputs, the remembered folders and choices, and the run itself.
 
-#include "batch/batch_job.h"
-
 #include <QWidget>
-
 #include <memory>
+
+#include "batch/batch_job.h"
 
 class QCheckBox;
 class QComboBox;

@@ -1,8 +1,8 @@
 #include "batch/band_mask.h"
 
-#include "batch/batch_job.h"
-
 #include <gtest/gtest.h>
+
+#include "batch/batch_job.h"
 
 namespace tervanta {
 namespace {

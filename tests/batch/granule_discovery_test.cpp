@@ -1,10 +1,10 @@
 #include "batch/granule_discovery.h"
 
-#include "batch/batch_job.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "batch/batch_job.h"
 
 namespace tervanta {
 namespace {
@@ -41,7 +41,8 @@ std::vector<Pair> PairsOf(const BatchJob& job) {
 
 std::vector<Skip> Discover(BatchJob& job, const std::vector<std::string>& listing) {
     std::vector<Skip> skips;
-    for (const SkippedFile& file : DiscoverGranules(job, listing).skipped) skips.push_back({file.fileName, file.reason});
+    for (const SkippedFile& file : DiscoverGranules(job, listing).skipped)
+        skips.push_back({file.fileName, file.reason});
     std::ranges::sort(skips, {}, &Skip::fileName);
     return skips;
 }
@@ -109,14 +110,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "MOD03.A2010183.0520.005.2010183123456.hdf"},
                       {{"MOD021KM.A2010183.0520.006.2015001000000", kGeo}},
                       {}},
-        DiscoveryCase{"GapInKeysDoesNotShiftPairs",
-                      "MOD021KM",
-                      {"MOD021KM.A2010183.0520.005.1.hdf", "MOD021KM.A2010184.0520.005.1.hdf",
-                       "MOD021KM.A2010185.0520.005.1.hdf", "MOD03.A2010183.0520.005.2.hdf",
-                       "MOD03.A2010185.0520.005.2.hdf"},
-                      {{"MOD021KM.A2010183.0520.005.1", "MOD03.A2010183.0520.005.2.hdf"},
-                       {"MOD021KM.A2010185.0520.005.1", "MOD03.A2010185.0520.005.2.hdf"}},
-                      {{"MOD021KM.A2010184.0520.005.1.hdf", SkipReason::NoGeolocation}}},
+        DiscoveryCase{
+            "GapInKeysDoesNotShiftPairs",
+            "MOD021KM",
+            {"MOD021KM.A2010183.0520.005.1.hdf", "MOD021KM.A2010184.0520.005.1.hdf", "MOD021KM.A2010185.0520.005.1.hdf",
+             "MOD03.A2010183.0520.005.2.hdf", "MOD03.A2010185.0520.005.2.hdf"},
+            {{"MOD021KM.A2010183.0520.005.1", "MOD03.A2010183.0520.005.2.hdf"},
+             {"MOD021KM.A2010185.0520.005.1", "MOD03.A2010185.0520.005.2.hdf"}},
+            {{"MOD021KM.A2010184.0520.005.1.hdf", SkipReason::NoGeolocation}}},
         DiscoveryCase{"OtherProductsSkipped",
                       "MOD021KM",
                       {k021KM, kGeo, "MOD02QKM.A2010183.0520.005.2010183141919.hdf",
@@ -124,45 +125,47 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"MOD021KM.A2010183.0520.005.2010183141919", kGeo}},
                       {{"MOD02QKM.A2010183.0520.005.2010183141919.hdf", SkipReason::OtherProduct},
                        {"MOD14.A2010183.0520.005.2010183141919.hdf", SkipReason::OtherProduct}}},
-        DiscoveryCase{"FireGranulesPairLikeRadiances",
-                      "MOD14",
-                      {"MOD14.A2010183.0520.005.2010183141919.hdf", "MOD14.A2010184.0520.005.2010184141919.hdf", kGeo,
-                       k021KM},
-                      {{"MOD14.A2010183.0520.005.2010183141919", kGeo}},
-                      {{"MOD14.A2010184.0520.005.2010184141919.hdf", SkipReason::NoGeolocation},
-                       {k021KM, SkipReason::OtherProduct}}},
-        DiscoveryCase{"SameGranuleNameKeepsTheFirstInNameOrder",
-                      "MOD021KM",
-                      {"MOD021KM.A2010183.0520.005.2010183141919.hdf", "MOD021KM.A2010183.0520.005.2010183141919.HDF",
-                       kGeo},
-                      {{"MOD021KM.A2010183.0520.005.2010183141919", kGeo}},
-                      {{"MOD021KM.A2010183.0520.005.2010183141919.hdf", SkipReason::DuplicateName}}},
-        DiscoveryCase{"GranuleNamesDifferingOnlyInCaseAreOneFileOnWindows",
-                      "MOD021KM",
-                      {"mod021km.a2010183.0520.005.2010183141919.hdf", "MOD021KM.A2010183.0520.005.2010183141919.hdf",
-                       kGeo},
-                      {{"MOD021KM.A2010183.0520.005.2010183141919", kGeo}},
-                      {{"mod021km.a2010183.0520.005.2010183141919.hdf", SkipReason::DuplicateName}}},
+        DiscoveryCase{
+            "FireGranulesPairLikeRadiances",
+            "MOD14",
+            {"MOD14.A2010183.0520.005.2010183141919.hdf", "MOD14.A2010184.0520.005.2010184141919.hdf", kGeo, k021KM},
+            {{"MOD14.A2010183.0520.005.2010183141919", kGeo}},
+            {{"MOD14.A2010184.0520.005.2010184141919.hdf", SkipReason::NoGeolocation},
+             {k021KM, SkipReason::OtherProduct}}},
+        DiscoveryCase{
+            "SameGranuleNameKeepsTheFirstInNameOrder",
+            "MOD021KM",
+            {"MOD021KM.A2010183.0520.005.2010183141919.hdf", "MOD021KM.A2010183.0520.005.2010183141919.HDF", kGeo},
+            {{"MOD021KM.A2010183.0520.005.2010183141919", kGeo}},
+            {{"MOD021KM.A2010183.0520.005.2010183141919.hdf", SkipReason::DuplicateName}}},
+        DiscoveryCase{
+            "GranuleNamesDifferingOnlyInCaseAreOneFileOnWindows",
+            "MOD021KM",
+            {"mod021km.a2010183.0520.005.2010183141919.hdf", "MOD021KM.A2010183.0520.005.2010183141919.hdf", kGeo},
+            {{"MOD021KM.A2010183.0520.005.2010183141919", kGeo}},
+            {{"mod021km.a2010183.0520.005.2010183141919.hdf", SkipReason::DuplicateName}}},
         DiscoveryCase{"AquaGranulesPairWithAquaGeolocation",
                       "MYD021KM",
                       {"MYD021KM.A2010183.0520.005.1.hdf", "MYD03.A2010183.0520.005.2.hdf",
                        "MYD021KM.A2010184.0520.005.1.hdf", "MOD03.A2010184.0520.005.2.hdf"},
                       {{"MYD021KM.A2010183.0520.005.1", "MYD03.A2010183.0520.005.2.hdf"}},
                       {{"MYD021KM.A2010184.0520.005.1.hdf", SkipReason::NoGeolocation}}},
-        DiscoveryCase{"TerraGranulesNeverTakeAquaGeolocation",
-                      "MOD14",
-                      {"MOD14.A2010183.0520.005.1.hdf", "MYD03.A2010183.0520.005.2.hdf", "MYD14.A2010183.0520.005.1.hdf"},
-                      {},
-                      {{"MOD14.A2010183.0520.005.1.hdf", SkipReason::NoGeolocation},
-                       {"MYD14.A2010183.0520.005.1.hdf", SkipReason::OtherProduct}}},
+        DiscoveryCase{
+            "TerraGranulesNeverTakeAquaGeolocation",
+            "MOD14",
+            {"MOD14.A2010183.0520.005.1.hdf", "MYD03.A2010183.0520.005.2.hdf", "MYD14.A2010183.0520.005.1.hdf"},
+            {},
+            {{"MOD14.A2010183.0520.005.1.hdf", SkipReason::NoGeolocation},
+             {"MYD14.A2010183.0520.005.1.hdf", SkipReason::OtherProduct}}},
         DiscoveryCase{"NoProductAcceptsNothing", "", {k021KM, kGeo}, {}, {{k021KM, SkipReason::OtherProduct}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiscoverGranules, SortsGranulesByNameAndKeepsGeolocationParallel) {
     BatchJob job;
     job.productType = "MOD021KM";
-    DiscoverGranules(job, std::vector<std::string>{"MOD03.A2010184.0520.005.1.hdf", "MOD021KM.A2010184.0520.005.9.hdf",
-                                                   "MOD03.A2010183.0520.005.1.hdf", "MOD021KM.A2010183.0520.005.9.hdf"});
+    DiscoverGranules(job,
+                     std::vector<std::string>{"MOD03.A2010184.0520.005.1.hdf", "MOD021KM.A2010184.0520.005.9.hdf",
+                                              "MOD03.A2010183.0520.005.1.hdf", "MOD021KM.A2010183.0520.005.9.hdf"});
     EXPECT_EQ(PairsOf(job), (std::vector<Pair>{{"MOD021KM.A2010183.0520.005.9", "MOD03.A2010183.0520.005.1.hdf"},
                                                {"MOD021KM.A2010184.0520.005.9", "MOD03.A2010184.0520.005.1.hdf"}}));
     EXPECT_EQ(job.granuleKeys, (std::vector<std::string>{"A2010183.0520", "A2010184.0520"}));

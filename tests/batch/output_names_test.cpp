@@ -1,8 +1,8 @@
 #include "batch/output_names.h"
 
-#include "tests/support/prepared_job.h"
-
 #include <gtest/gtest.h>
+
+#include "tests/support/prepared_job.h"
 
 namespace tervanta {
 namespace {
@@ -34,17 +34,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {"MOD021KM.A2010183.0520.005.1.hdf", "MOD03.A2010183.0520.005.2.hdf",
                     "MOD021KM.A2010184.0520.005.1.hdf", "MOD03.A2010184.0520.005.2.hdf"},
                    {"D:\\modis\\A2010183_res", "D:\\modis\\A2010184_res"}},
-        NamingCase{"TwoGranulesOfOneDayAddTheTimeForAll",
-                   "MOD021KM",
-                   {"MOD021KM.A2010183.0520.005.1.hdf", "MOD03.A2010183.0520.005.2.hdf",
-                    "MOD021KM.A2010183.0525.005.1.hdf", "MOD03.A2010183.0525.005.2.hdf",
-                    "MOD021KM.A2010184.0520.005.1.hdf", "MOD03.A2010184.0520.005.2.hdf"},
-                   {"D:\\modis\\A2010183_0520_res", "D:\\modis\\A2010183_0525_res", "D:\\modis\\A2010184_0520_res"}},
-        NamingCase{"SameTimeTwiceUsesTheGranuleNames",
-                   "MOD021KM",
-                   {"MOD021KM.A2010183.0520.005.1.hdf", "MOD021KM.A2010183.0520.006.1.hdf",
-                    "MOD03.A2010183.0520.005.2.hdf"},
-                   {"D:\\modis\\MOD021KM.A2010183.0520.005.1_res", "D:\\modis\\MOD021KM.A2010183.0520.006.1_res"}},
+        NamingCase{
+            "TwoGranulesOfOneDayAddTheTimeForAll",
+            "MOD021KM",
+            {"MOD021KM.A2010183.0520.005.1.hdf", "MOD03.A2010183.0520.005.2.hdf", "MOD021KM.A2010183.0525.005.1.hdf",
+             "MOD03.A2010183.0525.005.2.hdf", "MOD021KM.A2010184.0520.005.1.hdf", "MOD03.A2010184.0520.005.2.hdf"},
+            {"D:\\modis\\A2010183_0520_res", "D:\\modis\\A2010183_0525_res", "D:\\modis\\A2010184_0520_res"}},
+        NamingCase{
+            "SameTimeTwiceUsesTheGranuleNames",
+            "MOD021KM",
+            {"MOD021KM.A2010183.0520.005.1.hdf", "MOD021KM.A2010183.0520.006.1.hdf", "MOD03.A2010183.0520.005.2.hdf"},
+            {"D:\\modis\\MOD021KM.A2010183.0520.005.1_res", "D:\\modis\\MOD021KM.A2010183.0520.006.1_res"}},
         NamingCase{"DatesDifferingOnlyInCaseCollideOnWindows",
                    "MOD021KM",
                    {"MOD021KM.A2010183.0520.005.1.hdf", "mod021km.a2010183.0525.005.1.hdf",
@@ -68,7 +68,7 @@ TEST(OutputNames, FollowTheOutputBaseAndSwath2gridsBandNaming) {
     std::vector<std::string> paths{"an earlier granule's", "paths", "are replaced"};
     BandFilePaths(radiance, 0, paths);
     EXPECT_EQ(paths, (std::vector<std::string>{"D:\\modis\\A2010183_res_EV_250_RefSB_b0.tif",
-                                                                   "D:\\modis\\A2010183_res_EV_250_RefSB_b1.tif"}));
+                                               "D:\\modis\\A2010183_res_EV_250_RefSB_b1.tif"}));
 
     // swath2grid replaces whitespace in the SDS name and adds no band suffix for a single layer.
     BatchJob fire = JobFor("MOD14", "D:\\modis\\");

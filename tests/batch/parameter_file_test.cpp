@@ -1,13 +1,13 @@
 #include "batch/parameter_file.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
 #include "batch/create_batch.h"
 #include "tests/support/prepared_job.h"
 #include "tests/support/recording_reporter.h"
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace tervanta {
 namespace {
@@ -27,21 +27,22 @@ TEST(ParameterFile, HoldsEveryLineSwath2gridNeedsInItsOrder) {
     job.south = "50";
     PrepareGranules(job, kPair);
 
-    EXPECT_EQ(ParameterFileLines(job, 0),
-              (std::vector<std::string>{
-                  "INPUT_FILENAME = D:\\modis\\MOD021KM.A2010183.0520.005.2010183141919.hdf",
-                  "GEOLOCATION_FILENAME = D:\\modis\\MOD03.A2010183.0520.005.2010183123456.hdf",
-                  "INPUT_SDS_NAME = EV_1KM_Emissive,1 ,1",
-                  "OUTPUT_SPATIAL_SUBSET_TYPE = LAT_LONG",
-                  "OUTPUT_SPACE_UPPER_LEFT_CORNER (LONG LAT) =  30 60",
-                  "OUTPUT_SPACE_LOWER_RIGHT_CORNER (LONG LAT) = 50 50",
-                  "OUTPUT_FILENAME = D:\\modis\\A2010183_res",
-                  "OUTPUT_FILE_FORMAT = GEOTIFF_FMT",
-                  "KERNEL_TYPE (CC/BI/NN) = NN",
-                  "OUTPUT_PROJECTION_NUMBER = ALBERS",
-                  "OUTPUT_PROJECTION_PARAMETER =  0.0 0.0 52.0 64.0 45.0 0.0 8500000.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 ",
-                  "OUTPUT_PROJECTION_SPHERE = 8",
-              }));
+    EXPECT_EQ(
+        ParameterFileLines(job, 0),
+        (std::vector<std::string>{
+            "INPUT_FILENAME = D:\\modis\\MOD021KM.A2010183.0520.005.2010183141919.hdf",
+            "GEOLOCATION_FILENAME = D:\\modis\\MOD03.A2010183.0520.005.2010183123456.hdf",
+            "INPUT_SDS_NAME = EV_1KM_Emissive,1 ,1",
+            "OUTPUT_SPATIAL_SUBSET_TYPE = LAT_LONG",
+            "OUTPUT_SPACE_UPPER_LEFT_CORNER (LONG LAT) =  30 60",
+            "OUTPUT_SPACE_LOWER_RIGHT_CORNER (LONG LAT) = 50 50",
+            "OUTPUT_FILENAME = D:\\modis\\A2010183_res",
+            "OUTPUT_FILE_FORMAT = GEOTIFF_FMT",
+            "KERNEL_TYPE (CC/BI/NN) = NN",
+            "OUTPUT_PROJECTION_NUMBER = ALBERS",
+            "OUTPUT_PROJECTION_PARAMETER =  0.0 0.0 52.0 64.0 45.0 0.0 8500000.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 ",
+            "OUTPUT_PROJECTION_SPHERE = 8",
+        }));
 }
 
 TEST(ParameterFile, NamesTheGranuleFileAsListedAndTheFireGranulesGeolocation) {
@@ -108,7 +109,8 @@ TEST_P(CornerLinesTest, AreWrittenOnlyForARealRectangle) {
 
     const std::string file = folder.Read("MOD021KM.A2010183.0520.005.2010183141919.prm");
     const std::string upperLeft = "OUTPUT_SPACE_UPPER_LEFT_CORNER (LONG LAT) =  " + job.west + ' ' + job.north + "\r\n";
-    const std::string lowerRight = "OUTPUT_SPACE_LOWER_RIGHT_CORNER (LONG LAT) = " + job.east + ' ' + job.south + "\r\n";
+    const std::string lowerRight =
+        "OUTPUT_SPACE_LOWER_RIGHT_CORNER (LONG LAT) = " + job.east + ' ' + job.south + "\r\n";
     EXPECT_EQ(file.find(upperLeft) != std::string::npos, GetParam().written);
     EXPECT_EQ(file.find(lowerRight) != std::string::npos, GetParam().written);
     EXPECT_EQ(file.find("CORNER") != std::string::npos, GetParam().written);

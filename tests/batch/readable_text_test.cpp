@@ -30,22 +30,21 @@ constexpr unsigned kAll = kParameterFileRules | kNoDoubleQuote | kNoOutputExtens
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TextRulesTest,
-    ::testing::Values(
-        TextCase{"PlainFolder", R"(D:\modis data\2010 (Terra) & co\)", kAll, nullptr},
-        TextCase{"AccentedLetter", "/data/jos\xC3\xA9/", kAll, "\"\xC3\xA9\" (U+00E9)"},
-        TextCase{"Tab", "/data/a\tb/", kAll, "a tab (U+0009)"},
-        TextCase{"ControlCharacter", "/data/a\x01/", kAll, "a control character (U+0001)"},
-        TextCase{"BrokenUtf8", "/data/a\xE9/", kAll, "a byte that is no UTF-8 character (U+00E9)"},
-        TextCase{"Emoji", "/data/\xF0\x9F\x9B\xB0/", kAll, "\"\xF0\x9F\x9B\xB0\" (U+1F6F0)"},
-        TextCase{"Hash", "/data/run#2/", kAll, "\"#\""},
-        TextCase{"HashAllowedInScripts", "/data/run#2/", kQuotedArgumentRules, nullptr},
-        TextCase{"EnvironmentReference", "/data/$(HOME)/", kAll, "\"$(\""},
-        TextCase{"DollarAlone", "/data/$HOME/", kAll, nullptr},
-        TextCase{"DoubleQuote", "C:\\say \"hi\"\\", kQuotedArgumentRules, "'\"'"},
-        TextCase{"OutputExtension", "/data/x.tif/", kAll, "\".tif\""},
-        TextCase{"OutputExtensionUpperCase", "/data/X.HDR/", kAll, "\".HDR\""},
-        TextCase{"MixedCaseExtensionIsNotCut", "/data/x.Tif/", kAll, nullptr},
-        TextCase{"ExtensionAllowedElsewhere", "/data/x.hdf/", kParameterFileRules, nullptr}),
+    ::testing::Values(TextCase{"PlainFolder", R"(D:\modis data\2010 (Terra) & co\)", kAll, nullptr},
+                      TextCase{"AccentedLetter", "/data/jos\xC3\xA9/", kAll, "\"\xC3\xA9\" (U+00E9)"},
+                      TextCase{"Tab", "/data/a\tb/", kAll, "a tab (U+0009)"},
+                      TextCase{"ControlCharacter", "/data/a\x01/", kAll, "a control character (U+0001)"},
+                      TextCase{"BrokenUtf8", "/data/a\xE9/", kAll, "a byte that is no UTF-8 character (U+00E9)"},
+                      TextCase{"Emoji", "/data/\xF0\x9F\x9B\xB0/", kAll, "\"\xF0\x9F\x9B\xB0\" (U+1F6F0)"},
+                      TextCase{"Hash", "/data/run#2/", kAll, "\"#\""},
+                      TextCase{"HashAllowedInScripts", "/data/run#2/", kQuotedArgumentRules, nullptr},
+                      TextCase{"EnvironmentReference", "/data/$(HOME)/", kAll, "\"$(\""},
+                      TextCase{"DollarAlone", "/data/$HOME/", kAll, nullptr},
+                      TextCase{"DoubleQuote", "C:\\say \"hi\"\\", kQuotedArgumentRules, "'\"'"},
+                      TextCase{"OutputExtension", "/data/x.tif/", kAll, "\".tif\""},
+                      TextCase{"OutputExtensionUpperCase", "/data/X.HDR/", kAll, "\".HDR\""},
+                      TextCase{"MixedCaseExtensionIsNotCut", "/data/x.Tif/", kAll, nullptr},
+                      TextCase{"ExtensionAllowedElsewhere", "/data/x.hdf/", kParameterFileRules, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextRules, FindEveryByteOutsidePrintableAsciiWhereverItStands) {

@@ -1,20 +1,20 @@
 // A run either succeeds completely or says exactly what is wrong, and never loses the previous script.
 
-#include "batch/create_batch.h"
-
-#include "tests/support/prepared_job.h"
-#include "tests/support/recording_reporter.h"
-#include "tests/support/temp_folder.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "batch/create_batch.h"
+#include "tests/support/prepared_job.h"
+#include "tests/support/recording_reporter.h"
+#include "tests/support/temp_folder.h"
+
 #ifndef _WIN32
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace tervanta {
@@ -66,7 +66,8 @@ TEST_F(RunFailureTest, FolderInTheWayOfAParameterFileNamesItAndKeepsThePreviousS
     EXPECT_EQ(Run(), RunOutcome::Stopped);
     ASSERT_EQ(reporter.messages.size(), 1u);
     EXPECT_EQ(reporter.messages[0].kind, RunMessage::Kind::Error);
-    EXPECT_NE(Message().find("The parameter file \"" + folder.text() + "MOD021KM.A2010102.0520.005.2010183141919.prm\" "
+    EXPECT_NE(Message().find("The parameter file \"" + folder.text() +
+                             "MOD021KM.A2010102.0520.005.2010183141919.prm\" "
                              "cannot be written: "),
               std::string::npos)
         << Message();
@@ -120,8 +121,8 @@ int RunUnderFileSizeLimit(BatchJob& job, rlim_t limit) {
         setrlimit(RLIMIT_FSIZE, &fileSize);
         RecordingReporter reporter;
         const RunOutcome outcome = CreateBatch(job, reporter);
-        const bool namesLimit = !reporter.messages.empty() &&
-                                reporter.messages.back().text.find("File too large") != std::string::npos;
+        const bool namesLimit =
+            !reporter.messages.empty() && reporter.messages.back().text.find("File too large") != std::string::npos;
         _exit(outcome == RunOutcome::Done ? 0 : namesLimit ? 1 : 2);
     }
     int status = 0;
@@ -176,7 +177,8 @@ TEST_P(RefusedInputTest, NamesTheFieldAndTheCharacterAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RefusedInputTest,
     ::testing::Values(
-        RefusedInput{"AccentInSourceFolder", [](BatchJob& j, const std::string& f) { j.sourceDir = f + "caf\xC3\xA9/"; },
+        RefusedInput{"AccentInSourceFolder",
+                     [](BatchJob& j, const std::string& f) { j.sourceDir = f + "caf\xC3\xA9/"; },
                      "The HDF files folder \""},
         RefusedInput{"HashInSourceFolder", [](BatchJob& j, const std::string& f) { j.sourceDir = f + "run#2/"; },
                      "The HDF files folder \""},

@@ -1,8 +1,8 @@
 #include "batch/run_inputs.h"
 
-#include "tests/support/prepared_job.h"
-
 #include <gtest/gtest.h>
+
+#include "tests/support/prepared_job.h"
 
 namespace tervanta {
 namespace {
@@ -30,23 +30,17 @@ TEST_P(ResolutionTest, TakesOnlyAPositiveDecimalNumber) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Resolutions, ResolutionTest,
-                         ::testing::Values(ResolutionCase{"Metres", "250", "250"},
-                                           ResolutionCase{"Degrees", "0.004", "0.004"},
-                                           ResolutionCase{"LeadingPoint", ".5", ".5"},
-                                           ResolutionCase{"TrailingPoint", "5.", "5."},
-                                           ResolutionCase{"SurroundingSpacesDropped", "  500 ", "500"},
-                                           ResolutionCase{"EmptyKeepsTheGranulesOwn", "", ""},
-                                           ResolutionCase{"SpacesOnly", "   ", ""},
-                                           ResolutionCase{"Zero", "0", nullptr},
-                                           ResolutionCase{"ZeroDecimal", "0.000", nullptr},
-                                           ResolutionCase{"Negative", "-250", nullptr},
-                                           ResolutionCase{"Exponent", "1e3", nullptr},
-                                           ResolutionCase{"TwoPoints", "1.2.3", nullptr},
-                                           ResolutionCase{"DecimalComma", "0,004", nullptr},
-                                           ResolutionCase{"LonePoint", ".", nullptr},
-                                           ResolutionCase{"Word", "Resolution", nullptr}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Resolutions, ResolutionTest,
+    ::testing::Values(ResolutionCase{"Metres", "250", "250"}, ResolutionCase{"Degrees", "0.004", "0.004"},
+                      ResolutionCase{"LeadingPoint", ".5", ".5"}, ResolutionCase{"TrailingPoint", "5.", "5."},
+                      ResolutionCase{"SurroundingSpacesDropped", "  500 ", "500"},
+                      ResolutionCase{"EmptyKeepsTheGranulesOwn", "", ""}, ResolutionCase{"SpacesOnly", "   ", ""},
+                      ResolutionCase{"Zero", "0", nullptr}, ResolutionCase{"ZeroDecimal", "0.000", nullptr},
+                      ResolutionCase{"Negative", "-250", nullptr}, ResolutionCase{"Exponent", "1e3", nullptr},
+                      ResolutionCase{"TwoPoints", "1.2.3", nullptr}, ResolutionCase{"DecimalComma", "0,004", nullptr},
+                      ResolutionCase{"LonePoint", ".", nullptr}, ResolutionCase{"Word", "Resolution", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DefaultResolution, IsTheProductsEntryOfTheProjectionsList) {
     EXPECT_EQ(DefaultResolution(*FindProduct("MYD02HKM"), Projection::Geographic), "0.004");

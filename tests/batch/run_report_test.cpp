@@ -1,11 +1,11 @@
 #include "batch/run_report.h"
 
+#include <gtest/gtest.h>
+
 #include "batch/create_batch.h"
 #include "tests/support/prepared_job.h"
 #include "tests/support/recording_reporter.h"
 #include "tests/support/temp_folder.h"
-
-#include <gtest/gtest.h>
 
 namespace tervanta {
 namespace {
@@ -55,7 +55,8 @@ TEST(DoneDetail, NamesTheFirstFewSkippedFilesThenCountsTheRest) {
     job.granuleCount = 4;
     job.batchPath = "/data/!process-modis.bat";
     DiscoveryReport report;
-    for (int i = 1; i <= 8; ++i) report.skipped.push_back({"G" + std::to_string(i) + ".hdf", SkipReason::NoGeolocation});
+    for (int i = 1; i <= 8; ++i)
+        report.skipped.push_back({"G" + std::to_string(i) + ".hdf", SkipReason::NoGeolocation});
     report.skipped.push_back({"MOD14.hdf", SkipReason::OtherProduct});
     EXPECT_EQ(DoneDetail(job, report, {"swath2grid is not in \"/opt/\"."}),
               "Warning: swath2grid is not in \"/opt/\".\n"

@@ -1,12 +1,12 @@
 #include "cli/batch_command.h"
 
-#include "batch/build_info.h"
-#include "tests/support/temp_folder.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
+
+#include "batch/build_info.h"
+#include "tests/support/temp_folder.h"
 
 namespace tervanta {
 namespace {
@@ -50,13 +50,15 @@ protected:
 TEST_F(BatchCommandTest, WritesTheFilesAndPrintsDone) {
     testing::TempFolder mrt;
     mrt.AddFiles({kSwath2grid});
-    const CommandResult result = RunCommand({"--product", "MOD021KM", "--script", "bat", "--mrt", mrt.path().string(), "--gdal=/opt/gdal",
-                                             "--bands", "1 0 1", "--projection", "sinusoidal", FolderArgument()});
+    const CommandResult result =
+        RunCommand({"--product", "MOD021KM", "--script", "bat", "--mrt", mrt.path().string(), "--gdal=/opt/gdal",
+                    "--bands", "1 0 1", "--projection", "sinusoidal", FolderArgument()});
     EXPECT_EQ(result.status, 0) << result.err;
     // A missing tool is only a warning: the files are written all the same.
     EXPECT_EQ(result.out, "Done!\nWarning: gdal_merge.py is not in \"" + AsFolderText("/opt/gdal") +
                               "\", so the script will fail when run. Choose the folder that holds it.\n"
-                              "Parameter files written: 1\nScript: " + folder.text() + "!process-modis.bat\n");
+                              "Parameter files written: 1\nScript: " +
+                              folder.text() + "!process-modis.bat\n");
     EXPECT_EQ(result.err, "");
 
     const std::string parameters = folder.Read("MOD021KM.A2010183.0520.005.2010183141919.prm");
@@ -70,8 +72,9 @@ TEST_F(BatchCommandTest, WritesTheFilesAndPrintsDone) {
 }
 
 TEST_F(BatchCommandTest, TakesTheProductsDefaultMaskCornersAndOptions) {
-    const CommandResult result = RunCommand({"--product", "MOD021KM", "--script=bat", "--north", "60", "--east", "50", "--south", "50",
-                                      "--west", "30", "--no-stack", "--keep-params", FolderArgument()});
+    const CommandResult result =
+        RunCommand({"--product", "MOD021KM", "--script=bat", "--north", "60", "--east", "50", "--south", "50", "--west",
+                    "30", "--no-stack", "--keep-params", FolderArgument()});
     ASSERT_EQ(result.status, 0) << result.err;
     const std::string parameters = folder.Read("MOD021KM.A2010183.0520.005.2010183141919.prm");
     EXPECT_NE(parameters.find("EV_1KM_Emissive,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1 ,1\r\n"), std::string::npos);
@@ -87,9 +90,10 @@ TEST_F(BatchCommandTest, ResolutionDefaultsToTheProductsEntryOfTheProjectionsLis
         std::vector<std::string> options;
         const char* lastLine;
     };
-    for (const Case& c : {Case{{"--product", "MOD021KM", "--projection", "geographic"}, "OUTPUT_PIXEL_SIZE = 0.008\r\n"},
-                          Case{{"--product", "MOD021KM", "--resolution", "0.5"}, "OUTPUT_PIXEL_SIZE = 0.5\r\n"},
-                          Case{{"--product", "MOD021KM", "--resolution", ""}, "OUTPUT_PROJECTION_SPHERE = 8\r\n"}}) {
+    for (const Case& c :
+         {Case{{"--product", "MOD021KM", "--projection", "geographic"}, "OUTPUT_PIXEL_SIZE = 0.008\r\n"},
+          Case{{"--product", "MOD021KM", "--resolution", "0.5"}, "OUTPUT_PIXEL_SIZE = 0.5\r\n"},
+          Case{{"--product", "MOD021KM", "--resolution", ""}, "OUTPUT_PROJECTION_SPHERE = 8\r\n"}}) {
         std::vector<std::string> arguments = c.options;
         arguments.push_back(FolderArgument());
         const CommandResult result = RunCommand(arguments);
@@ -111,10 +115,11 @@ TEST_F(BatchCommandTest, WritesTheShellScriptWhenAsked) {
 TEST_F(BatchCommandTest, ExitsWithOneWhenNothingPairs) {
     const CommandResult result = RunCommand({"--product", "MOD02QKM", FolderArgument()});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "No MOD03 files found. Exiting\n"
-                          "The folder holds no MOD02QKM granule and 1 MOD03 file.\n"
-                          "Skipped, a granule of another product than MOD02QKM (1): "
-                          "MOD021KM.A2010183.0520.005.2010183141919.hdf\n");
+    EXPECT_EQ(result.out,
+              "No MOD03 files found. Exiting\n"
+              "The folder holds no MOD02QKM granule and 1 MOD03 file.\n"
+              "Skipped, a granule of another product than MOD02QKM (1): "
+              "MOD021KM.A2010183.0520.005.2010183141919.hdf\n");
 }
 
 TEST_F(BatchCommandTest, ReportsRunErrorsOnStandardErrorWithStatusTwo) {
@@ -144,18 +149,21 @@ TEST_P(UsageErrorTest, ExitsWithTwoAndShowsTheUsage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, UsageErrorTest,
-    ::testing::Values(UsageCase{"UnknownOption", {"--product", "MOD14", "--fast", "dir"}, "unknown option --fast"},
-                      UsageCase{"MissingValue", {"dir", "--product"}, "option --product needs a value"},
-                      UsageCase{"NoProduct", {"dir"}, "--product is required"},
-                      UsageCase{"UnknownProduct", {"--product", "MOD09", "dir"},
-                                "unknown product MOD09 (choose MOD02QKM, MOD02HKM, MOD021KM, MOD14, MYD02QKM, MYD02HKM, "
-                                "MYD021KM or MYD14)"},
-                      UsageCase{"UnknownProjection", {"--product", "MOD14", "--projection", "utm", "dir"},
-                                "unknown projection utm (choose geographic, albers or sinusoidal)"},
-                      UsageCase{"UnknownScript", {"--product", "MOD14", "--script", "ps1", "dir"},
-                                "unknown script ps1 (choose bat or sh)"},
-                      UsageCase{"NoSourceFolder", {"--product", "MOD14"}, "SOURCE_DIR is missing"},
-                      UsageCase{"TwoSourceFolders", {"--product", "MOD14", "a", "b"}, "only one SOURCE_DIR is taken"}),
+    ::testing::Values(
+        UsageCase{"UnknownOption", {"--product", "MOD14", "--fast", "dir"}, "unknown option --fast"},
+        UsageCase{"MissingValue", {"dir", "--product"}, "option --product needs a value"},
+        UsageCase{"NoProduct", {"dir"}, "--product is required"},
+        UsageCase{"UnknownProduct",
+                  {"--product", "MOD09", "dir"},
+                  "unknown product MOD09 (choose MOD02QKM, MOD02HKM, MOD021KM, MOD14, MYD02QKM, MYD02HKM, "
+                  "MYD021KM or MYD14)"},
+        UsageCase{"UnknownProjection",
+                  {"--product", "MOD14", "--projection", "utm", "dir"},
+                  "unknown projection utm (choose geographic, albers or sinusoidal)"},
+        UsageCase{
+            "UnknownScript", {"--product", "MOD14", "--script", "ps1", "dir"}, "unknown script ps1 (choose bat or sh)"},
+        UsageCase{"NoSourceFolder", {"--product", "MOD14"}, "SOURCE_DIR is missing"},
+        UsageCase{"TwoSourceFolders", {"--product", "MOD14", "a", "b"}, "only one SOURCE_DIR is taken"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BatchCommand, PrintsHelpAndVersion) {

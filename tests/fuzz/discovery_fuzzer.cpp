@@ -5,6 +5,13 @@
 // Input: line 1 picks the product and flags, lines 2 to 10 are the folder, tool folder, gdal folder,
 // band mask, the four corners and the resolution, every further line is a file name of the folder.
 
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
 #include "batch/ascii_text.h"
 #include "batch/batch_job.h"
 #include "batch/batch_script.h"
@@ -14,13 +21,6 @@
 #include "batch/readable_text.h"
 #include "batch/run_inputs.h"
 #include "batch/script_dialect.h"
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unordered_set>
-#include <vector>
 
 namespace {
 
@@ -81,15 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::unordered_set<std::string> outputBases;
     for (std::size_t i = 0; i < job.granuleCount; ++i) {
-        Require(ToUpperAscii(AcquisitionKey(job.granuleFileNames[i])) == ToUpperAscii(AcquisitionKey(job.geoFileNames[i])),
-                "pair of different keys", job.granuleFileNames[i]);
+        Require(
+            ToUpperAscii(AcquisitionKey(job.granuleFileNames[i])) == ToUpperAscii(AcquisitionKey(job.geoFileNames[i])),
+            "pair of different keys", job.granuleFileNames[i]);
         Require(outputBases.insert(ToUpperAscii(job.outputBases[i])).second, "shared output base", job.outputBases[i]);
         RequireReadable(GeneratedFile::ParameterFile, ParameterFileLines(job, i));
     }
     for (const ScriptFlavour flavour : {ScriptFlavour::Batch, ScriptFlavour::Shell}) {
         const ScriptDialect& dialect = DialectFor(flavour);
         RequireReadable(dialect.Kind(), ScriptHeaderLines(job, dialect));
-        EmitScriptCommands(job, dialect, [&](const std::vector<std::string>& block) { RequireReadable(dialect.Kind(), block); });
+        EmitScriptCommands(job, dialect,
+                           [&](const std::vector<std::string>& block) { RequireReadable(dialect.Kind(), block); });
     }
     return 0;
 }

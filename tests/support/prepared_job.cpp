@@ -1,10 +1,10 @@
 #include "tests/support/prepared_job.h"
 
+#include <gtest/gtest.h>
+
 #include "batch/granule_discovery.h"
 #include "batch/output_names.h"
 #include "batch/run_inputs.h"
-
-#include <gtest/gtest.h>
 
 namespace tervanta::testing {
 

@@ -2,10 +2,10 @@
 
 // A job as the run leaves it just before writing: granules discovered and output bases chosen.
 
-#include "batch/batch_job.h"
-
 #include <string>
 #include <vector>
+
+#include "batch/batch_job.h"
 
 namespace tervanta::testing {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "batch/run_reporter.h"
-
 #include <vector>
+
+#include "batch/run_reporter.h"
 
 namespace tervanta::testing {
 

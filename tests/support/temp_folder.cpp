@@ -12,8 +12,7 @@ namespace fs = std::filesystem;
 TempFolder::TempFolder() {
     static std::atomic<int> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    path_ = fs::temp_directory_path() /
-            ("tervanta-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    path_ = fs::temp_directory_path() / ("tervanta-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
     fs::create_directories(path_);
 }
 
@@ -25,9 +24,7 @@ TempFolder::~TempFolder() {
 
 std::string TempFolder::text() const { return path_.string() + static_cast<char>(fs::path::preferred_separator); }
 
-void TempFolder::AddFiles(std::initializer_list<std::string> names) const {
-    AddFiles(std::vector<std::string>(names));
-}
+void TempFolder::AddFiles(std::initializer_list<std::string> names) const { AddFiles(std::vector<std::string>(names)); }
 
 void TempFolder::AddFiles(const std::vector<std::string>& names) const {
     for (const std::string& name : names) Write(name, "");

@@ -2,10 +2,10 @@
 
 // Answers the windows' dialogs in place of a person and records what they showed.
 
-#include "ui/desktop_services.h"
-
 #include <QList>
 #include <QStringList>
+
+#include "ui/desktop_services.h"
 
 namespace tervanta::testing {
 
@@ -33,7 +33,7 @@ public:
 
     void OpenWebAddress(const QString& address) override { openedAddresses << address; }
 
-    QStringList fileAnswers;    // next answers; an empty one, or none left, cancels
+    QStringList fileAnswers;  // next answers; an empty one, or none left, cancels
     QStringList folderAnswers;
     QStringList fileFilters;
     QStringList folderRequests;  // "title|initial folder"

@@ -1,7 +1,7 @@
-#include "tests/ui/window_fixture.h"
-
 #include <QApplication>
 #include <QLayout>
+
+#include "tests/ui/window_fixture.h"
 
 namespace tervanta {
 

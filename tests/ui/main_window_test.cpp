@@ -1,10 +1,10 @@
-#include "batch/build_info.h"
-#include "batch/script_dialect.h"
-#include "tests/ui/window_fixture.h"
-
 #include <QAccessible>
 #include <QApplication>
 #include <QToolButton>
+
+#include "batch/build_info.h"
+#include "batch/script_dialect.h"
+#include "tests/ui/window_fixture.h"
 
 namespace tervanta {
 
@@ -70,13 +70,20 @@ private slots:
         QTest::addColumn<bool>("geographic");
         QTest::addColumn<QString>("bands");
         QTest::addColumn<QString>("resolution");
-        QTest::newRow("MOD02QKM") << "MOD02QKM" << false << "1 1" << "250";
-        QTest::newRow("MOD02HKM") << "MOD02HKM" << false << "1 1 1 1 1" << "500";
-        QTest::newRow("MOD02HKM geographic") << "MOD02HKM" << true << "1 1 1 1 1" << "0.004";
-        QTest::newRow("MOD021KM") << "MOD021KM" << false << "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1" << "1000";
-        QTest::newRow("MOD14 keeps the resolution") << "MOD14" << false << "1" << "500";
-        QTest::newRow("MYD021KM geographic") << "MYD021KM" << true << "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1" << "0.008";
-        QTest::newRow("MYD14 keeps the resolution") << "MYD14" << true << "1" << "0.004";
+        QTest::newRow("MOD02QKM") << "MOD02QKM" << false << "1 1"
+                                  << "250";
+        QTest::newRow("MOD02HKM") << "MOD02HKM" << false << "1 1 1 1 1"
+                                  << "500";
+        QTest::newRow("MOD02HKM geographic") << "MOD02HKM" << true << "1 1 1 1 1"
+                                             << "0.004";
+        QTest::newRow("MOD021KM") << "MOD021KM" << false << "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1"
+                                  << "1000";
+        QTest::newRow("MOD14 keeps the resolution") << "MOD14" << false << "1"
+                                                    << "500";
+        QTest::newRow("MYD021KM geographic") << "MYD021KM" << true << "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1"
+                                             << "0.008";
+        QTest::newRow("MYD14 keeps the resolution") << "MYD14" << true << "1"
+                                                    << "0.004";
     }
 
     void choosingAProductAppliesItsRow() {
@@ -142,7 +149,8 @@ private slots:
         QVERIFY(f->desktop.messages[0].detail.contains("Parameter files written: 1\nScript: " + folder));
         QVERIFY(f->desktop.messages[0].detail.contains("Warning: gdal_merge.py is not in \"/usr/bin/\"") ==
                 !QFile::exists("/usr/bin/gdal_merge.py"));
-        QVERIFY(f->ReadFile(folder + "MOD021KM.A2010183.0520.005.2010183141919.prm").endsWith("OUTPUT_PIXEL_SIZE = 1000\r\n"));
+        QVERIFY(f->ReadFile(folder + "MOD021KM.A2010183.0520.005.2010183141919.prm")
+                    .endsWith("OUTPUT_PIXEL_SIZE = 1000\r\n"));
         // The window writes the platform's own script.
         const ScriptDialect& dialect = DialectFor(DefaultScriptFlavour());
         const auto line = [](const std::string& text) { return QString::fromStdString(text); };
@@ -168,12 +176,14 @@ private slots:
         resolution->setCurrentText("750");
         f->Click("start");
         QCOMPARE(f->desktop.messages.value(0).text, QString("Done!"));
-        QVERIFY(f->ReadFile(folder + "MOD021KM.A2010183.0520.005.2010183141919.prm").endsWith("OUTPUT_PIXEL_SIZE = 750\r\n"));
+        QVERIFY(f->ReadFile(folder + "MOD021KM.A2010183.0520.005.2010183141919.prm")
+                    .endsWith("OUTPUT_PIXEL_SIZE = 750\r\n"));
 
         resolution->setCurrentText("fine");
         f->Click("start");
         QCOMPARE(f->desktop.messages.value(1).kind, MessageKind::Error);
-        QVERIFY(f->desktop.messages.value(1).text.startsWith("The resolution \"fine\" is not a positive decimal number."));
+        QVERIFY(
+            f->desktop.messages.value(1).text.startsWith("The resolution \"fine\" is not a positive decimal number."));
     }
 
     void nothingToProcessSaysWhatTheFolderHeld() {
@@ -182,7 +192,8 @@ private slots:
         f->ChooseProduct("MYD021KM");
         f->Click("start");
         QCOMPARE(f->desktop.messages.value(0).text, QString("No MOD03 files found. Exiting"));
-        QVERIFY(f->desktop.messages.value(0).detail.startsWith("The folder holds no MYD021KM granule and no MYD03 file."));
+        QVERIFY(
+            f->desktop.messages.value(0).detail.startsWith("The folder holds no MYD021KM granule and no MYD03 file."));
     }
 
     void createBatchStoresMaskAndProductEvenWhenNothingPairs() {
@@ -230,10 +241,12 @@ private slots:
         const QString program = "swath2grid";
 #endif
         QTest::newRow("swath2grid") << QByteArray("cmdBrowseMRT") << "/opt/MRTSwath/bin/" + program
-                                    << QByteArray("txtMRTDir") << "Files" << "Resample"
+                                    << QByteArray("txtMRTDir") << "Files"
+                                    << "Resample"
                                     << "MODIS Swath Reprojection tool (" + program + ")";
         QTest::newRow("gdal_merge.py") << QByteArray("cmdBrowseFWToolsDir") << "/usr/local/gdal/bin/gdal_merge.py"
-                                       << QByteArray("txtFWToolsDir") << "Files" << "FWToolsDir"
+                                       << QByteArray("txtFWToolsDir") << "Files"
+                                       << "FWToolsDir"
                                        << "GDAL mosaic utility (gdal_merge.py)";
     }
 
@@ -289,18 +302,31 @@ private slots:
         auto* link = f->Find<QLabel>("Label2");
         QCOMPARE(link->toolTip(), "Visit " + QString::fromUtf8(kWebAddress.data(), kWebAddress.size()));
         emit link->linkActivated(QString());
-        QCOMPARE(f->desktop.openedAddresses,
-                 QStringList{QString::fromUtf8(kWebAddress.data(), kWebAddress.size())});
+        QCOMPARE(f->desktop.openedAddresses, QStringList{QString::fromUtf8(kWebAddress.data(), kWebAddress.size())});
         QVERIFY(link->focusPolicy() & Qt::TabFocus);
         QVERIFY(link->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
     }
 
     void focusMovesInTheWindowsOrder() {
         Form1& window = f->Open();
-        const QStringList expected{"start",     "txtSourceDir",   "cmdBrowseSourceDir", "optGeogr",      "optAlbers",
-                                   "chkStack",  "cmbImgType",     "cmbRes",             "txtMRTDir",     "cmdBrowseMRT",
-                                   "txtBands",  "cmdAOI",         "optSin",             "chkRemoveBands", "chkRemoveParams",
-                                   "txtFWToolsDir", "cmdBrowseFWToolsDir", "Label2"};
+        const QStringList expected{"start",
+                                   "txtSourceDir",
+                                   "cmdBrowseSourceDir",
+                                   "optGeogr",
+                                   "optAlbers",
+                                   "chkStack",
+                                   "cmbImgType",
+                                   "cmbRes",
+                                   "txtMRTDir",
+                                   "cmdBrowseMRT",
+                                   "txtBands",
+                                   "cmdAOI",
+                                   "optSin",
+                                   "chkRemoveBands",
+                                   "chkRemoveParams",
+                                   "txtFWToolsDir",
+                                   "cmdBrowseFWToolsDir",
+                                   "Label2"};
         QStringList order;
         QWidget* widget = f->Find<QWidget>("start");
         for (int i = 0; i < expected.size(); ++i) {

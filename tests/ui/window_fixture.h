@@ -2,11 +2,6 @@
 
 // A main window over a settings store in a temporary folder, with dialogs answered by a fake.
 
-#include "settings/settings_store.h"
-#include "tests/ui/fake_desktop.h"
-#include "ui/aoi_window.h"
-#include "ui/main_window.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -15,11 +10,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
+
+#include "settings/settings_store.h"
+#include "tests/ui/fake_desktop.h"
+#include "ui/aoi_window.h"
+#include "ui/main_window.h"
 
 namespace tervanta::testing {
 
@@ -60,7 +59,8 @@ public:
     // A granule folder with one MOD021KM/MOD03 pair.
     QString MakeGranuleFolder() {
         const QString folder = granulesDir.path() + QDir::separator();
-        for (const char* name : {"MOD021KM.A2010183.0520.005.2010183141919.hdf", "MOD03.A2010183.0520.005.2010183123456.hdf"}) {
+        for (const char* name :
+             {"MOD021KM.A2010183.0520.005.2010183141919.hdf", "MOD03.A2010183.0520.005.2010183123456.hdf"}) {
             QFile file(folder + name);
             file.open(QIODevice::WriteOnly);
         }
