@@ -12,18 +12,13 @@
 #include "batch/run_report.h"
 #include "batch/script_dialect.h"
 #include "batch/text_file.h"
+#include "batch/tool_folders.h"
 
 namespace tervanta {
 namespace {
 
 namespace fs = std::filesystem;
 using Kind = RunMessage::Kind;
-
-#ifdef _WIN32
-constexpr std::string_view kSwath2gridProgram = "swath2grid.exe";
-#else
-constexpr std::string_view kSwath2gridProgram = "swath2grid";
-#endif
 
 std::optional<RunMessage> FolderUnreadable(const BatchJob& job, const FolderListing& listing) {
     if (job.sourceDir.empty()) {

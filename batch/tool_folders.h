@@ -1,11 +1,18 @@
 #pragma once
 
-// Folders of the outside tools that the script derives from the two tool folders.
+// The outside tools' programs and the folders the script derives from the two tool folders.
 
 #include <string>
 #include <string_view>
 
 namespace tervanta {
+
+// MRTSwath's program as the platform names it.
+#ifdef _WIN32
+inline constexpr std::string_view kSwath2gridProgram = "swath2grid.exe";
+#else
+inline constexpr std::string_view kSwath2gridProgram = "swath2grid";
+#endif
 
 // MRTSwath keeps its data folder beside its bin folder: every folder named "bin" becomes "data".
 std::string MrtDataFolder(std::string_view mrtDir);

@@ -15,6 +15,7 @@
 #include "batch/area_of_interest.h"
 #include "batch/build_info.h"
 #include "batch/create_batch.h"
+#include "batch/tool_folders.h"
 #include "settings/settings_store.h"
 #include "ui/aoi_window.h"
 #include "ui/desktop_services.h"
@@ -23,12 +24,6 @@
 
 namespace tervanta {
 namespace {
-
-#ifdef Q_OS_WIN
-constexpr auto kSwath2gridProgram = "swath2grid.exe";
-#else
-constexpr auto kSwath2gridProgram = "swath2grid";
-#endif
 
 // The widths of the original layout, in pixels at 96 dots per inch; layouts may grow them.
 constexpr int kFolderFieldWidth = 153;
@@ -249,7 +244,7 @@ void Form1::chkStack_Click() {
 }
 
 void Form1::cmdBrowseMRT_Click() {
-    BrowseForTool(QStringLiteral("MODIS Swath Reprojection tool (%1)").arg(kSwath2gridProgram), txtMRTDir,
+    BrowseForTool(QStringLiteral("MODIS Swath Reprojection tool (%1)").arg(FromStd(kSwath2gridProgram)), txtMRTDir,
                   kResampleSetting);
 }
 
