@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds every release package into dist/: the Debian package from a Linux release build, and the
+# Windows installer and portable zip from a mingw-w64 release build. Each build has its own folder
+# under build/, apart from the development and test builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The Windows build needs the cross compiler that the test list names.
+mapfile -t packages < <(cat scripts/build-packages.txt scripts/test-packages.txt)
+scripts/ensure-packages.sh "${packages[@]}"
+
+# A fresh dist/ holds exactly this version's packages.
+rm -rf dist
+mkdir -p dist
+dist="$PWD/dist"
+
+# The compiler and linker hardening that Debian's own package builds use.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cmake -S . -B build/package-linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVANTA_BUILD_TESTS=OFF \
+  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+cmake --build build/package-linux
+(cd build/package-linux && cpack -D CPACK_OUTPUT_FILE_PREFIX="$dist")
+
+cmake --preset windows -B build/package-windows -DCMAKE_BUILD_TYPE=Release -DTERVANTA_BUILD_TESTS=OFF
+cmake --build build/package-windows
+(cd build/package-windows && cpack -D CPACK_OUTPUT_FILE_PREFIX="$dist")
+
+ls -l dist
