@@ -1,62 +1,56 @@
 #include "batch/batch_script.h"
 
 #include "batch/batch_job.h"
-#include "batch/output_names.h"
+#include "batch/run_plan.h"
+#include "batch/run_summary.h"
 #include "batch/script_dialect.h"
-#include "batch/tool_folders.h"
 
 namespace tervanta {
+namespace {
+
+void FillStep(const ScriptDialect& dialect, const GranuleSteps& granule, std::size_t granuleCount, StepKind kind,
+              ScriptStep& step) {
+    const bool reprojection = kind == StepKind::Reprojection;
+    step.granule = granule.number;
+    step.afterReprojection = !reprojection;
+    step.progress = ProgressText(kind, granule, granuleCount);
+    step.command = dialect.Command(reprojection ? granule.reprojection : *granule.stacking);
+    step.tally = reprojection ? "reprojected" : "stacked";
+    step.failure = FailureText(granule, kind);
+    step.removals.clear();
+    for (const std::string& file : reprojection ? granule.afterReprojection : granule.afterStacking) {
+        step.removals.push_back(dialect.RemoveFile(file));
+    }
+}
+
+}  // namespace
 
 std::vector<std::string> ScriptHeaderLines(const BatchJob& job, const ScriptDialect& dialect) {
     std::vector<std::string> lines = dialect.Preamble();
-    // swath2grid finds its projection tables through MRTDATADIR.
-    lines.push_back(dialect.SetVariable("MRTDATADIR", MrtDataFolder(job.mrtDir)));
-    if (job.stackBands) {
-        lines.push_back(dialect.PrependToPath(job.mergeDir));
-        lines.push_back(dialect.SetVariable("PYTHONPATH", PythonRoot(job.mergeDir) + "pymod"));
+    for (const EnvironmentSetting& setting : RunEnvironment(job)) {
+        lines.push_back(setting.prependsToPath ? dialect.PrependToPath(setting.value)
+                                               : dialect.SetVariable(setting.name, setting.value));
     }
+    for (std::string& line : dialect.TallyLines()) lines.push_back(std::move(line));
     return lines;
 }
 
-// Lines are rebuilt in place, so that a long run reuses their memory rather than allocating anew.
 void EmitScriptCommands(const BatchJob& job, const ScriptDialect& dialect, const ScriptLineSink& sink) {
+    GranuleSteps granule;
+    ScriptStep step;
     std::vector<std::string> lines;
-    const auto startLine = [&lines](std::size_t index, std::string_view start) -> std::string& {
-        if (lines.size() <= index) lines.resize(index + 1);
-        return lines[index].assign(start);
+    const auto emit = [&](StepKind kind) {
+        for (std::size_t i = 0; i < job.granuleCount; ++i) {
+            PlanGranule(job, i, granule);
+            FillStep(dialect, granule, job.granuleCount, kind, step);
+            lines.clear();
+            dialect.AppendStep(lines, step);
+            sink(lines);
+        }
     };
-    const std::string swath2grid = dialect.Quote(job.mrtDir + "swath2grid") + " -pf=";
-    for (std::size_t i = 0; i < job.granuleCount; ++i) {
-        const std::string parameterFile = ParameterFilePath(job, i);
-        dialect.AppendQuoted(startLine(0, swath2grid), parameterFile);
-        if (job.removeParams) dialect.AppendQuoted(startLine(1, dialect.RemoveCommand()), parameterFile);
-        lines.resize(job.removeParams ? 2 : 1);
-        sink(lines);
-    }
-    if (!job.stackBands) return;
-
-    const std::string merge =
-        std::string(dialect.PythonCommand()) + ' ' + dialect.Quote(job.mergeDir + "gdal_merge.py") + " -o ";
-    std::vector<std::string> bandFiles;
-    for (std::size_t i = 0; i < job.granuleCount; ++i) {
-        BandFilePaths(job, i, bandFiles);
-        std::string& stack = startLine(0, merge);
-        dialect.AppendQuoted(stack, StackPath(job, i));
-        stack.push_back(' ');
-        for (const std::string& bandFile : bandFiles) {
-            dialect.AppendQuoted(stack, bandFile);
-            stack.push_back(' ');
-        }
-        stack.append(" -separate");
-        std::size_t count = 1;
-        if (job.removeBands) {
-            for (const std::string& bandFile : bandFiles) {
-                dialect.AppendQuoted(startLine(count++, dialect.RemoveCommand()), bandFile);
-            }
-        }
-        lines.resize(count);
-        sink(lines);
-    }
+    emit(StepKind::Reprojection);
+    if (job.stackBands) emit(StepKind::Stacking);
+    sink(dialect.SummaryLines(job.granuleCount, job.stackBands));
 }
 
 }  // namespace tervanta

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "batch/readable_text.h"
+#include "batch/run_plan.h"
 
 namespace tervanta {
 
@@ -20,6 +21,18 @@ constexpr ScriptFlavour DefaultScriptFlavour() {
     return ScriptFlavour::Shell;
 #endif
 }
+
+// One step of a granule as the script runs it: a progress line, the call, the tally or the
+// failure it adds, and the removals that follow its success.
+struct ScriptStep {
+    std::size_t granule = 0;          // 1-based: names the granule's failure mark
+    bool afterReprojection = false;   // skipped when the granule's reprojection failed
+    std::string progress;
+    std::string command;
+    std::string_view tally;           // counts the successes: "reprojected", "stacked"
+    std::string failure;              // what the summary names when the call fails
+    std::vector<std::string> removals;  // removal lines
+};
 
 class ScriptDialect {
 public:
@@ -38,8 +51,15 @@ public:
     // The command that removes the file named after it: "del ", "rm -f -- ".
     virtual std::string_view RemoveCommand() const = 0;
 
+    // The run's tallies, set to nothing done, and whatever records a failure.
+    virtual std::vector<std::string> TallyLines() const = 0;
+    virtual void AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const = 0;
+    // The summary line and the exit status: 0 when nothing failed, else 1.
+    virtual std::vector<std::string> SummaryLines(std::size_t granuleCount, bool stacking) const = 0;
+
     std::string Quote(std::string_view argument) const;
     std::string RemoveFile(std::string_view path) const;
+    std::string Command(const ToolCall& call) const;
 };
 
 // cmd's batch script, "!process-modis.bat".
@@ -53,6 +73,9 @@ public:
     void AppendQuoted(std::string& line, std::string_view argument) const override;
     std::string_view PythonCommand() const override { return "python"; }
     std::string_view RemoveCommand() const override { return "del "; }
+    std::vector<std::string> TallyLines() const override;
+    void AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const override;
+    std::vector<std::string> SummaryLines(std::size_t granuleCount, bool stacking) const override;
 };
 
 // POSIX sh, "process-modis.sh": runs under dash; no "!" in its name, which interactive shells expand.
@@ -67,6 +90,9 @@ public:
     // The analyst may name another interpreter, one that has GDAL's Python module.
     std::string_view PythonCommand() const override { return "\"${PYTHON:-python3}\""; }
     std::string_view RemoveCommand() const override { return "rm -f -- "; }
+    std::vector<std::string> TallyLines() const override;
+    void AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const override;
+    std::vector<std::string> SummaryLines(std::size_t granuleCount, bool stacking) const override;
 };
 
 const ScriptDialect& DialectFor(ScriptFlavour flavour);

@@ -1,0 +1,86 @@
+#include "batch/run_plan.h"
+
+#include "batch/batch_job.h"
+#include "batch/output_names.h"
+#include "batch/tool_folders.h"
+
+namespace tervanta {
+namespace {
+
+CallArgument& ArgumentAt(ToolCall& call, std::size_t index) {
+    if (call.arguments.size() <= index) call.arguments.resize(index + 1);
+    CallArgument& argument = call.arguments[index];
+    argument.spacesBefore = 1;
+    return argument;
+}
+
+void SetOption(ToolCall& call, std::size_t index, const char* option) {
+    CallArgument& argument = ArgumentAt(call, index);
+    argument.option = option;
+    argument.path.reset();
+}
+
+void SetPath(ToolCall& call, std::size_t index, const char* option, const std::string& path) {
+    CallArgument& argument = ArgumentAt(call, index);
+    argument.option = option;
+    argument.path = path;
+}
+
+void PlanReprojection(const BatchJob& job, const std::string& parameterFile, ToolCall& call) {
+    call.launcher = Launcher::Program;
+    call.program.assign(job.mrtDir).append("swath2grid");
+    SetPath(call, 0, "-pf=", parameterFile);
+    call.arguments.resize(1);
+}
+
+void PlanStacking(const BatchJob& job, const std::string& stack, const std::vector<std::string>& bandFiles,
+                  ToolCall& call) {
+    call.launcher = Launcher::Python;
+    call.program.assign(job.mergeDir).append("gdal_merge.py");
+    SetOption(call, 0, "-o");
+    SetPath(call, 1, "", stack);
+    std::size_t next = 2;
+    for (const std::string& bandFile : bandFiles) SetPath(call, next++, "", bandFile);
+    SetOption(call, next, "-separate");
+    call.arguments[next].spacesBefore = 2;
+    call.arguments.resize(next + 1);
+    call.outputs.assign(1, stack);
+}
+
+}  // namespace
+
+std::vector<EnvironmentSetting> RunEnvironment(const BatchJob& job) {
+    // swath2grid finds its projection tables through MRTDATADIR; gdal_merge.py's modules lie in
+    // the pymod folder beside its own.
+    std::vector<EnvironmentSetting> environment{{"MRTDATADIR", MrtDataFolder(job.mrtDir)}};
+    if (job.stackBands) {
+        environment.push_back({"PATH", job.mergeDir, true});
+        environment.push_back({"PYTHONPATH", PythonRoot(job.mergeDir) + "pymod"});
+    }
+    return environment;
+}
+
+void PlanGranule(const BatchJob& job, std::size_t index, GranuleSteps& steps) {
+    steps.number = index + 1;
+    steps.granuleName = job.granuleNames[index];
+    steps.granuleFile.assign(job.sourceDir).append(job.granuleFileNames[index]);
+    const std::string stack = StackPath(job, index);
+    steps.stackName.assign(stack, job.sourceDir.size());
+
+    const std::string parameterFile = ParameterFilePath(job, index);
+    PlanReprojection(job, parameterFile, steps.reprojection);
+    BandFilePaths(job, index, steps.reprojection.outputs);
+    steps.afterReprojection.clear();
+    if (job.removeParams) steps.afterReprojection.push_back(parameterFile);
+
+    steps.afterStacking.clear();
+    if (!job.stackBands) {
+        steps.stacking.reset();
+        return;
+    }
+    if (!steps.stacking) steps.stacking.emplace();
+    PlanStacking(job, stack, steps.reprojection.outputs, *steps.stacking);
+    if (job.removeBands) steps.afterStacking = steps.reprojection.outputs;
+}
+
+}  // namespace tervanta

@@ -1,0 +1,68 @@
+#pragma once
+
+// What processing a prepared run means, as data: the tools' environment and each granule's
+// steps. The scripts are written from it and the runner executes it, so what a script does and
+// what the runner does cannot differ.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tervanta {
+
+struct BatchJob;
+
+// A change the run makes to the environment of every program it starts.
+struct EnvironmentSetting {
+    std::string name;
+    std::string value;
+    bool prependsToPath = false;  // value is a folder put in front of the PATH the run inherited
+};
+
+struct CallArgument {
+    std::string option;               // as it stands: "-pf=", "-o", "-separate"; may be empty
+    std::optional<std::string> path;  // follows option in the same argument
+    int spacesBefore = 1;             // the stack line has always had two before "-separate"
+
+    std::string Text() const { return option + path.value_or(std::string()); }
+};
+
+// How a call's program starts: itself, or as a script of the Python interpreter the platform uses.
+enum class Launcher { Program, Python };
+
+struct ToolCall {
+    Launcher launcher = Launcher::Program;
+    std::string program;  // swath2grid as mrtDir + "swath2grid"; gdal_merge.py's path for Python
+    std::vector<CallArgument> arguments;
+    std::vector<std::string> outputs;  // what the call writes: incomplete when it is ended midway
+};
+
+enum class StepKind { Reprojection, Stacking };
+
+// One granule's work. The stack, when there is one, is built only once the reprojection
+// succeeded, and each removal runs only once the call before it succeeded.
+struct GranuleSteps {
+    std::size_t number = 0;    // 1-based, in the run's order
+    std::string granuleName;   // names the granule to the analyst
+    std::string granuleFile;   // the granule's HDF file
+    std::string stackName;     // the stack's file name: "A2010183_res.tif"
+    ToolCall reprojection;
+    std::vector<std::string> afterReprojection;  // the parameter file, unless it is kept
+    std::optional<ToolCall> stacking;
+    std::vector<std::string> afterStacking;  // the band files, unless they are kept
+
+    // What a finished granule leaves: its stack, or its band files when nothing is stacked.
+    const std::vector<std::string>& FinalOutputs() const {
+        return stacking ? stacking->outputs : reprojection.outputs;
+    }
+};
+
+// The environment swath2grid and gdal_merge.py need, in the order it is set.
+std::vector<EnvironmentSetting> RunEnvironment(const BatchJob& job);
+
+// The steps of granule index of a job that has its output bases. steps is overwritten and its
+// memory reused, since a run asks for every granule's steps.
+void PlanGranule(const BatchJob& job, std::size_t index, GranuleSteps& steps);
+
+}  // namespace tervanta
