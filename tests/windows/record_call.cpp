@@ -1,12 +1,29 @@
 // Stands in for swath2grid.exe and python.exe when cmd runs a generated batch script: appends to
 // calls.log beside itself the program's name, every argument it received and the environment
-// the outside tools read, one record per call.
+// the outside tools read, one record per call. A call fails on purpose, with exit status 1, when
+// one of its arguments holds a line of fail-on.txt beside the program.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+
+namespace {
+
+bool FailsOnPurpose(const std::string& folder, int argc, char** argv) {
+    std::ifstream marks(folder + "fail-on.txt");
+    for (std::string mark; std::getline(marks, mark);) {
+        if (!mark.empty() && mark.back() == '\r') mark.pop_back();
+        for (int i = 1; !mark.empty() && i < argc; ++i) {
+            if (std::string(argv[i]).find(mark) != std::string::npos) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     char module[MAX_PATH];
@@ -24,5 +41,6 @@ int main(int argc, char** argv) {
         std::fprintf(log, "%s%s%s\n", name, value ? "=" : " unset", value ? value : "");
     }
     std::fprintf(log, "end\n");
-    return std::fclose(log) == 0 ? 0 : 3;
+    if (std::fclose(log) != 0) return 3;
+    return FailsOnPurpose(folder, argc, argv) ? 1 : 0;
 }
