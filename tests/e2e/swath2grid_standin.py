@@ -3,7 +3,9 @@
 swath2grid does and writes the single-band GeoTIFFs swath2grid would write for it.
 
 Each band file holds the 1-based band number in every pixel (a fire mask holds 7), so a stack
-shows which bands it holds and in which order.
+shows which bands it holds and in which order. A granule whose file name is a line of fail-on.txt
+beside the program fails on purpose, after writing its first band file, as a reprojection that
+broke off midway would.
 """
 import os
 import re
@@ -49,6 +51,14 @@ def write_band(path, value):
     dataset = None
 
 
+def fails_on_purpose(granule):
+    marks = os.path.join(os.path.dirname(os.path.abspath(sys.argv[0])), "fail-on.txt")
+    if not os.path.exists(marks):
+        return False
+    with open(marks) as file:
+        return os.path.basename(granule) in file.read().splitlines()
+
+
 def main(arguments):
     options = [argument for argument in arguments if argument.startswith("-pf=")]
     if len(options) != 1 or len(arguments) != 1:
@@ -60,8 +70,11 @@ def main(arguments):
     expected_data = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(sys.argv[0]))), "data") + "/"
     if os.environ.get("MRTDATADIR") != expected_data:
         fail("MRTDATADIR is %r, not %r" % (os.environ.get("MRTDATADIR"), expected_data))
+    failing = fails_on_purpose(parameters["INPUT_FILENAME"])
     for path, value in band_files(parameters):
         write_band(path, value)
+        if failing:
+            fail("failing on purpose for " + parameters["INPUT_FILENAME"])
 
 
 if __name__ == "__main__":
