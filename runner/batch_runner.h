@@ -1,0 +1,76 @@
+#pragma once
+
+// Runs a created batch from the tool itself: the granules' steps as the script would run them,
+// several granules at a time, driven by Qt's event loop so a window stays responsive.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "batch/batch_job.h"
+
+namespace tervanta {
+
+struct RunOptions {
+    int jobs = 0;  // granules processed at once; 0 or less: one per core
+};
+
+// Counts are of granules. done counts every granule that ended, whatever its outcome.
+struct RunProgress {
+    std::size_t done = 0;
+    std::size_t failed = 0;
+    std::size_t alreadyDone = 0;  // skipped: their final output was newer than their granule file
+    std::size_t total = 0;
+    std::chrono::milliseconds elapsed{0};
+    // Known once a granule was processed rather than skipped.
+    std::optional<std::chrono::milliseconds> timeLeft;
+};
+
+struct GranuleFailure {
+    QString text;     // as the summary names it: "MOD021KM.A2010183.0520.061.2010183141919 (stacking)"
+    QString logPath;  // the output of the granule's calls
+};
+
+struct RunResult {
+    QString summary;  // the line the script prints at its end
+    QList<GranuleFailure> failures;
+    std::size_t alreadyDone = 0;
+    bool cancelled = false;
+    bool Succeeded() const { return failures.isEmpty() && !cancelled; }
+};
+
+class RunScheduler;
+
+class BatchRunner : public QObject {
+    Q_OBJECT
+
+public:
+    explicit BatchRunner(QObject* parent = nullptr);
+    ~BatchRunner() override;
+
+    // The job as CreateBatch left it. Returns at once; Finished follows, also for an empty job.
+    // Ignored while a run is going on.
+    void Start(const BatchJob& job, const RunOptions& options = {});
+    // Starts no further granule, ends the running calls and removes what they had written.
+    void Cancel();
+    bool IsRunning() const;
+
+    // Where a granule's calls run and write their log: "<source folder>tervanta-run/<granule name>/".
+    static QString WorkingFolder(const BatchJob& job, std::size_t granule);
+    static QString LogPath(const BatchJob& job, std::size_t granule);
+
+signals:
+    // "Reprojecting 3 of 120: ...", "Stacking 3 of 120: ...", "Already done 3 of 120: ...".
+    void StepStarted(const QString& text);
+    void Progress(const tervanta::RunProgress& progress);
+    void Finished(const tervanta::RunResult& result);
+
+private:
+    std::unique_ptr<RunScheduler> scheduler_;
+};
+
+}  // namespace tervanta

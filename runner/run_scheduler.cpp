@@ -1,0 +1,126 @@
+#include "runner/run_scheduler.h"
+
+#include <QThread>
+#include <algorithm>
+
+#include "runner/granule_run.h"
+#include "runner/time_left.h"
+
+namespace tervanta {
+namespace {
+
+constexpr std::chrono::seconds kProgressInterval{1};
+
+std::size_t JobCount(const RunOptions& options, std::size_t granuleCount) {
+    const int chosen = options.jobs > 0 ? options.jobs : QThread::idealThreadCount();
+    return std::clamp<std::size_t>(static_cast<std::size_t>(std::max(chosen, 1)), 1,
+                                   std::max<std::size_t>(granuleCount, 1));
+}
+
+QString AlreadyDoneText(const GranuleSteps& steps, std::size_t granuleCount) {
+    return QStringLiteral("Already done %1 of %2: %3")
+        .arg(steps.number)
+        .arg(granuleCount)
+        .arg(QString::fromStdString(steps.granuleName));
+}
+
+}  // namespace
+
+RunScheduler::RunScheduler(BatchRunner& runner, const BatchJob& job, const RunOptions& options)
+    : runner_(runner), job_(job), launcher_(job_), jobs_(JobCount(options, job.granuleCount)) {
+    progress_.total = job_.granuleCount;
+    tally_.granuleCount = job_.granuleCount;
+    tally_.stacking = job_.stackBands;
+    ticker_.setInterval(kProgressInterval);
+    connect(&ticker_, &QTimer::timeout, this, &RunScheduler::EmitProgress);
+}
+
+void RunScheduler::Start() {
+    clock_.start();
+    ticker_.start();
+    // Listeners connect before their first signal, even when nothing is left to run.
+    QMetaObject::invokeMethod(this, &RunScheduler::Fill, Qt::QueuedConnection);
+}
+
+void RunScheduler::Cancel() {
+    if (cancelled_ || finished_) return;
+    cancelled_ = true;
+    for (GranuleRun* granule : std::vector<GranuleRun*>(running_)) granule->Cancel();
+    FinishWhenIdle();
+}
+
+// A granule may end inside its Start (already done, or a program that cannot be found); the
+// loop then starts the next one instead of recursing once per such granule.
+void RunScheduler::Fill() {
+    if (filling_) return;
+    filling_ = true;
+    while (!cancelled_ && next_ < job_.granuleCount && running_.size() < jobs_) StartGranule(next_++);
+    filling_ = false;
+    FinishWhenIdle();
+}
+
+void RunScheduler::StartGranule(std::size_t index) {
+    GranuleSteps steps;
+    PlanGranule(job_, index, steps);
+    auto* granule = new GranuleRun(std::move(steps), job_.granuleCount, BatchRunner::WorkingFolder(job_, index),
+                                   BatchRunner::LogPath(job_, index), launcher_, this);
+    connect(granule, &GranuleRun::StepStarted, &runner_, &BatchRunner::StepStarted);
+    connect(granule, &GranuleRun::Ended, this,
+            [this, granule](const GranuleReport& report) { GranuleEnded(granule, report); });
+    running_.push_back(granule);
+    granule->Start();
+}
+
+void RunScheduler::GranuleEnded(GranuleRun* granule, const GranuleReport& report) {
+    running_.erase(std::find(running_.begin(), running_.end(), granule));
+    granule->deleteLater();
+    const GranuleSteps& steps = granule->Steps();
+    if (report.outcome != GranuleOutcome::Cancelled) {
+        ++progress_.done;
+        elapsedAtLastEnd_ = std::chrono::milliseconds(clock_.elapsed());
+    }
+    const bool alreadyDone = report.outcome == GranuleOutcome::AlreadyDone;
+    if (alreadyDone) {
+        ++progress_.alreadyDone;
+        emit runner_.StepStarted(AlreadyDoneText(steps, job_.granuleCount));
+    }
+    tally_.reprojected += report.reprojected || alreadyDone;
+    tally_.stacked += report.stacked || (alreadyDone && job_.stackBands);
+    if (report.failedStep) {
+        ++progress_.failed;
+        failures_.push_back({*report.failedStep,
+                             steps.number,
+                             {QString::fromStdString(FailureText(steps, *report.failedStep)), granule->LogPath()}});
+    }
+    EmitProgress();
+    Fill();
+}
+
+void RunScheduler::EmitProgress() {
+    progress_.elapsed = std::chrono::milliseconds(clock_.elapsed());
+    progress_.timeLeft = EstimateTimeLeft(elapsedAtLastEnd_, progress_.elapsed - elapsedAtLastEnd_,
+                                          progress_.done - progress_.alreadyDone, progress_.total - progress_.done);
+    emit runner_.Progress(progress_);
+}
+
+// The script names reprojection failures before stacking failures, each in the granules' order.
+void RunScheduler::FinishWhenIdle() {
+    if (finished_ || !running_.empty() || (!cancelled_ && next_ < job_.granuleCount)) return;
+    finished_ = true;
+    ticker_.stop();
+    std::sort(failures_.begin(), failures_.end(), [](const Failure& a, const Failure& b) {
+        return a.step != b.step ? a.step == StepKind::Reprojection : a.number < b.number;
+    });
+    RunResult result;
+    for (const Failure& failure : failures_) {
+        tally_.failures.push_back(failure.failure.text.toStdString());
+        result.failures.append(failure.failure);
+    }
+    result.summary = QString::fromStdString(RunSummary(tally_));
+    result.alreadyDone = progress_.alreadyDone;
+    result.cancelled = cancelled_;
+    EmitProgress();
+    emit runner_.Finished(result);
+}
+
+}  // namespace tervanta

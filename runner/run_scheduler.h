@@ -1,0 +1,60 @@
+#pragma once
+
+// Keeps up to the chosen number of granules running, gathers their outcomes into the run's
+// progress and summary, and tells the BatchRunner's listeners.
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <chrono>
+#include <vector>
+
+#include "batch/batch_job.h"
+#include "batch/run_summary.h"
+#include "runner/batch_runner.h"
+#include "runner/tool_launcher.h"
+
+namespace tervanta {
+
+class GranuleRun;
+struct GranuleReport;
+
+class RunScheduler : public QObject {
+public:
+    RunScheduler(BatchRunner& runner, const BatchJob& job, const RunOptions& options);
+
+    void Start();
+    void Cancel();
+    bool IsRunning() const { return !finished_; }
+
+private:
+    struct Failure {
+        StepKind step;
+        std::size_t number;
+        GranuleFailure failure;
+    };
+
+    void Fill();
+    void StartGranule(std::size_t index);
+    void GranuleEnded(GranuleRun* granule, const GranuleReport& report);
+    void EmitProgress();
+    void FinishWhenIdle();
+
+    BatchRunner& runner_;
+    BatchJob job_;
+    ToolLauncher launcher_;
+    std::size_t jobs_;
+    std::size_t next_ = 0;
+    std::vector<GranuleRun*> running_;
+    bool filling_ = false;
+    bool cancelled_ = false;
+    bool finished_ = false;
+    RunProgress progress_;
+    RunTally tally_;
+    std::vector<Failure> failures_;
+    QElapsedTimer clock_;
+    std::chrono::milliseconds elapsedAtLastEnd_{0};
+    QTimer ticker_;
+};
+
+}  // namespace tervanta

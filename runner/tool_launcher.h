@@ -1,0 +1,41 @@
+#pragma once
+
+// How the runner starts the outside tools: in the environment the script sets, with programs
+// looked up the way the script's shell finds them.
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include "batch/run_plan.h"
+
+namespace tervanta {
+
+struct BatchJob;
+
+struct LaunchCommand {
+    QString program;  // resolved to a file; empty when it cannot be found
+    QStringList arguments;
+    QString error;  // why the program cannot be started, naming it and what to check
+};
+
+class ToolLauncher {
+public:
+    // The system's environment, changed as the job's script changes it.
+    explicit ToolLauncher(const BatchJob& job);
+
+    const QProcessEnvironment& Environment() const { return environment_; }
+    LaunchCommand CommandFor(const ToolCall& call) const;
+
+private:
+    QString Resolve(const QString& program) const;
+
+    QProcessEnvironment environment_;
+    QStringList searchPath_;
+};
+
+// The interpreter that runs gdal_merge.py, as the platform's script names it: "python" on
+// Windows; elsewhere $PYTHON, else "python3".
+QString PythonCommand(const QProcessEnvironment& environment);
+
+}  // namespace tervanta
