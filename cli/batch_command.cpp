@@ -9,6 +9,7 @@
 
 #include "batch/build_info.h"
 #include "batch/create_batch.h"
+#include "cli/run_command.h"
 
 namespace tervanta {
 namespace {
@@ -24,7 +25,7 @@ constexpr std::string_view kHelpDetail =
     "\n"
     "Writes one MRTSwath parameter file per granule in SOURCE_DIR and the script\n"
     "\"!process-modis.bat\" that reprojects them with swath2grid and stacks their bands\n"
-    "with gdal_merge.py. The outside tools are not started.\n"
+    "with gdal_merge.py. The outside tools are started only with --run.\n"
     "\n"
     "  --product TYPE      MOD02QKM, MOD02HKM, MOD021KM, MOD14 (Terra) or\n"
     "                      MYD02QKM, MYD02HKM, MYD021KM, MYD14 (Aqua) (required)\n"
@@ -42,11 +43,15 @@ constexpr std::string_view kHelpDetail =
     "  --no-stack          do not stack the bands of each granule\n"
     "  --keep-params       keep the parameter files after reprojection\n"
     "  --keep-bands        keep the single-band files after stacking\n"
+    "  --run               then run the batch: several granules at once, with progress,\n"
+    "                      a log per granule under SOURCE_DIR/tervanta-run, and the\n"
+    "                      script's summary; granules done by an earlier run are skipped\n"
+    "  --jobs N            granules processed at once by --run (default: one per core)\n"
     "  --help              show this help\n"
     "  --version           show the version\n"
     "\n"
     "Exit status: 0 when the files were written, 1 when the folder holds nothing to\n"
-    "process, 2 on an error.\n";
+    "process, 2 on an error, 3 when --run ran the batch and some granule failed.\n";
 
 class CommandLineReporter final : public RunReporter {
 public:
@@ -109,6 +114,7 @@ struct NamedChoices {
     std::string script;
     std::optional<std::string> bands;
     std::optional<std::string> resolution;
+    std::optional<std::string> jobs;
 };
 
 std::string* TextOption(std::string_view option, BatchJob& job, NamedChoices& choices) {
@@ -117,6 +123,7 @@ std::string* TextOption(std::string_view option, BatchJob& job, NamedChoices& ch
     if (option == "--script") return &choices.script;
     if (option == "--bands") return &choices.bands.emplace();
     if (option == "--resolution") return &choices.resolution.emplace();
+    if (option == "--jobs") return &choices.jobs.emplace();
     if (option == "--mrt") return &job.mrtDir;
     if (option == "--gdal") return &job.mergeDir;
     if (option == "--north") return &job.north;
@@ -128,7 +135,8 @@ std::string* TextOption(std::string_view option, BatchJob& job, NamedChoices& ch
 
 enum class Request { Run, Help, Version };
 
-std::variant<Request, UsageError> ParseArguments(std::span<const std::string> arguments, BatchJob& job) {
+std::variant<Request, UsageError> ParseArguments(std::span<const std::string> arguments, BatchJob& job,
+                                                 RunRequest& run) {
     NamedChoices choices;
     std::vector<std::string> folders;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -141,6 +149,8 @@ std::variant<Request, UsageError> ParseArguments(std::span<const std::string> ar
             job.removeParams = false;
         } else if (argument == "--keep-bands") {
             job.removeBands = false;
+        } else if (argument == "--run") {
+            run.requested = true;
         } else if (argument.starts_with("--")) {
             const std::size_t equals = argument.find('=');
             const std::string_view option = argument.substr(0, equals);
@@ -178,6 +188,13 @@ std::variant<Request, UsageError> ParseArguments(std::span<const std::string> ar
         return UsageError{"unknown script " + choices.script + " (choose bat or sh)"};
     }
 
+    if (choices.jobs) {
+        if (!run.requested) return UsageError{"--jobs is taken only with --run"};
+        const std::optional<int> jobs = ParseJobCount(*choices.jobs);
+        if (!jobs) return UsageError{"--jobs takes a number of granules of at least 1, not " + *choices.jobs};
+        run.jobs = *jobs;
+    }
+
     job.sourceDir = AsFolderText(folders.front());
     job.mrtDir = AsFolderText(job.mrtDir);
     job.mergeDir = AsFolderText(job.mergeDir);
@@ -210,7 +227,8 @@ int ExitStatus(RunOutcome outcome) {
 
 int RunBatchCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
     BatchJob job;
-    const auto parsed = ParseArguments(arguments, job);
+    RunRequest run;
+    const auto parsed = ParseArguments(arguments, job, run);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         PrintUsageError(*error, err);
         return kExitError;
@@ -225,8 +243,16 @@ int RunBatchCommand(std::span<const std::string> arguments, std::ostream& out, s
         case Request::Run:
             break;
     }
+    if (run.requested) {
+        if (const std::optional<std::string> refusal = PrepareRun(job)) {
+            err << "tervanta-batch: " << *refusal << '\n';
+            return kExitError;
+        }
+    }
     CommandLineReporter reporter(out, err);
-    return ExitStatus(CreateBatch(job, reporter));
+    const RunOutcome outcome = CreateBatch(job, reporter);
+    if (outcome != RunOutcome::Done || !run.requested) return ExitStatus(outcome);
+    return RunCreatedBatch(job, run, out, err);
 }
 
 }  // namespace tervanta

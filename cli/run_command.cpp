@@ -1,0 +1,78 @@
+#include "cli/run_command.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+#include "cli/batch_command.h"
+#include "cli/run_progress.h"
+#include "runner/batch_runner.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace tervanta {
+namespace {
+
+bool IsTerminal(const std::ostream& out) { return &out == &std::cout && isatty(fileno(stdout)); }
+
+void ListFailures(const RunResult& result, std::ostream& err) {
+    if (result.failures.isEmpty()) return;
+    err << "Failed granules and the logs of their calls:\n";
+    for (const GranuleFailure& failure : result.failures) {
+        err << "  " << failure.text.toStdString() << ": " << failure.logPath.toStdString() << '\n';
+    }
+}
+
+}  // namespace
+
+// The tools run in folders of their own, while the parameter files and the tools' arguments
+// name files by the source folder: a relative one would point into those folders.
+std::optional<std::string> PrepareRun(BatchJob& job) {
+    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(job.sourceDir)));
+    job.sourceDir = QDir::toNativeSeparators(folder + QLatin1Char('/')).toStdString();
+    return std::nullopt;
+}
+
+int RunCreatedBatch(const BatchJob& job, const RunRequest& request, std::ostream& out, std::ostream& err) {
+    // Qt's event loop needs an application object; a caller that has one keeps it.
+    static int argc = 1;
+    static char name[] = "tervanta-batch";
+    static char* argv[] = {name, nullptr};
+    std::optional<QCoreApplication> application;
+    if (QCoreApplication::instance() == nullptr) application.emplace(argc, argv);
+
+    BatchRunner runner;
+    ProgressDisplay display(out, IsTerminal(out));
+    QEventLoop loop;
+    RunResult result;
+    QObject::connect(&runner, &BatchRunner::StepStarted, &loop,
+                     [&](const QString& text) { display.StepStarted(text); });
+    QObject::connect(&runner, &BatchRunner::Progress, &loop,
+                     [&](const RunProgress& progress) { display.Update(progress); });
+    QObject::connect(&runner, &BatchRunner::Finished, &loop, [&](const RunResult& finished) {
+        result = finished;
+        loop.quit();
+    });
+    runner.Start(job, {request.jobs});
+    loop.exec();
+    display.End();
+
+    if (result.alreadyDone > 0) {
+        out << "Already done by an earlier run, skipped: " << result.alreadyDone << " of " << job.granuleCount
+            << " granules\n";
+    }
+    out << result.summary.toStdString() << '\n';
+    ListFailures(result, err);
+    return result.Succeeded() ? kExitDone : kExitGranulesFailed;
+}
+
+}  // namespace tervanta
