@@ -37,6 +37,13 @@ std::string Echo(std::string_view text) {
 
 std::string FailureMark(std::size_t granule) { return "tervanta_failed_" + std::to_string(granule); }
 
+// Set when the step's failure is one of those the summary names.
+std::string NamedMark(const ScriptStep& step) {
+    return "tervanta_named_" + std::to_string(step.granule) + '_' + std::string(step.tally);
+}
+
+const std::string kNamed = std::to_string(kFailuresNamed);
+
 }  // namespace
 
 std::vector<std::string> BatchDialect::Preamble() const {
@@ -64,8 +71,8 @@ std::vector<std::string> BatchDialect::TallyLines() const {
 }
 
 // %errorlevel% rather than "if errorlevel 1", which misses the negative codes of a crashed
-// program. The failure's name reaches the subroutine through a variable, since call would expand
-// the % in it once more. No line nests an if with an else, which cmd and Wine's cmd pair
+// program. cmd expands the whole line before running it, so the count the failure line compares
+// is the one before this failure. No line nests an if with an else, which cmd and Wine's cmd pair
 // differently.
 void BatchDialect::AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const {
     const std::string mark = FailureMark(step.granule);
@@ -73,36 +80,40 @@ void BatchDialect::AppendStep(std::vector<std::string>& lines, const ScriptStep&
     const std::string stepGuard = step.afterReprojection ? guard : std::string();
     lines.push_back(stepGuard + Echo(step.progress));
     lines.push_back(stepGuard + step.command);
-    lines.push_back(stepGuard + "if %errorlevel% neq 0 (set \"" + mark + "=1\" & set \"tervanta_failing=" +
-                    EscapePercent(step.failure) + "\" & call :tervanta_failure)");
+    lines.push_back(stepGuard + "if %errorlevel% neq 0 (set \"" + mark +
+                    "=1\" & set /a tervanta_failures+=1 & if %tervanta_failures% lss " + kNamed + " set \"" +
+                    NamedMark(step) + "=1\")");
     lines.push_back(guard + "set /a tervanta_" + std::string(step.tally) + "+=1");
     for (const std::string& removal : step.removals) lines.push_back(guard + removal);
 }
 
-// set /p writes without ending the line, so the named failures join the totals on one line. The
-// names are copied and printed through for /f, whose variables cmd neither expands nor parses again.
+// set /p writes without ending the line, so the named failures join the totals on one line. Each
+// name stands in the script itself: a name carried in a variable or a for /f variable would have
+// its % signs read again by Wine's cmd.
 std::vector<std::string> BatchDialect::SummaryLines(std::size_t granuleCount, bool stacking) const {
-    const std::string named = std::to_string(kFailuresNamed);
     return {
-        "<nul set /p \"=" + SummaryTotals(granuleCount, stacking, "%tervanta_reprojected%", "%tervanta_stacked%") +
-            '"',
+        "<nul set /p \"=" + SummaryTotals(granuleCount, stacking, "%tervanta_reprojected%", "%tervanta_stacked%") + '"',
         "if %tervanta_failures% equ 0 " + Echo(kNothingFailed),
         "if %tervanta_failures% equ 0 exit /b 0",
         "<nul set /p \"=" + std::string(kFailedStart) + '"',
-        R"(for /f "tokens=1* delims==" %%a in ('set tervanta_named_') do <nul set /p "=%%b")",
-        "if %tervanta_failures% leq " + named + " echo .",
-        "if %tervanta_failures% gtr " + named + " set /a tervanta_more=tervanta_failures-" + named,
+        R"(set "tervanta_separator=")",
+    };
+}
+
+// The line expands the separator before it runs, so it takes effect from the next name on.
+void BatchDialect::AppendFailureName(std::vector<std::string>& lines, const ScriptStep& step) const {
+    lines.push_back("if defined " + NamedMark(step) + " (<nul set /p \"=%tervanta_separator%" +
+                    EscapePercent(step.failure) + "\" & set \"tervanta_separator=" + std::string(kFailureSeparator) +
+                    "\")");
+}
+
+std::vector<std::string> BatchDialect::ExitLines() const {
+    return {
+        "if %tervanta_failures% leq " + kNamed + " echo .",
+        "if %tervanta_failures% gtr " + kNamed + " set /a tervanta_more=tervanta_failures-" + kNamed,
         // echo drops the one space after its name and keeps the next.
-        "if %tervanta_failures% gtr " + named + " echo " + MoreFailures("%tervanta_more%") + ".",
+        "if %tervanta_failures% gtr " + kNamed + " echo " + MoreFailures("%tervanta_more%") + ".",
         "exit /b 1",
-        ":tervanta_failure",
-        "if %tervanta_failures% geq " + named + " goto tervanta_failure_counted",
-        "set \"tervanta_separator=" + std::string(kFailureSeparator) + '"',
-        R"(if %tervanta_failures% equ 0 set "tervanta_separator=")",
-        R"(for /f "tokens=1* delims==" %%a in ('set tervanta_failing') do set "tervanta_named_%tervanta_failures%=%tervanta_separator%%%b")",
-        ":tervanta_failure_counted",
-        "set /a tervanta_failures+=1",
-        "exit /b 0",
     };
 }
 

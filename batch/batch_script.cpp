@@ -4,12 +4,12 @@
 #include "batch/run_plan.h"
 #include "batch/run_summary.h"
 #include "batch/script_dialect.h"
+#include "batch/slurm_script.h"
 
 namespace tervanta {
-namespace {
 
-void FillStep(const ScriptDialect& dialect, const GranuleSteps& granule, std::size_t granuleCount, StepKind kind,
-              ScriptStep& step) {
+void FillScriptStep(const ScriptDialect& dialect, const GranuleSteps& granule, std::size_t granuleCount,
+                    StepKind kind, ScriptStep& step) {
     const bool reprojection = kind == StepKind::Reprojection;
     step.granule = granule.number;
     step.afterReprojection = !reprojection;
@@ -23,14 +23,18 @@ void FillStep(const ScriptDialect& dialect, const GranuleSteps& granule, std::si
     }
 }
 
-}  // namespace
-
-std::vector<std::string> ScriptHeaderLines(const BatchJob& job, const ScriptDialect& dialect) {
-    std::vector<std::string> lines = dialect.Preamble();
+std::vector<std::string> EnvironmentLines(const BatchJob& job, const ScriptDialect& dialect) {
+    std::vector<std::string> lines;
     for (const EnvironmentSetting& setting : RunEnvironment(job)) {
         lines.push_back(setting.prependsToPath ? dialect.PrependToPath(setting.value)
                                                : dialect.SetVariable(setting.name, setting.value));
     }
+    return lines;
+}
+
+std::vector<std::string> ScriptHeaderLines(const BatchJob& job, const ScriptDialect& dialect) {
+    std::vector<std::string> lines = dialect.Preamble();
+    for (std::string& line : EnvironmentLines(job, dialect)) lines.push_back(std::move(line));
     for (std::string& line : dialect.TallyLines()) lines.push_back(std::move(line));
     return lines;
 }
@@ -39,18 +43,41 @@ void EmitScriptCommands(const BatchJob& job, const ScriptDialect& dialect, const
     GranuleSteps granule;
     ScriptStep step;
     std::vector<std::string> lines;
-    const auto emit = [&](StepKind kind) {
-        for (std::size_t i = 0; i < job.granuleCount; ++i) {
-            PlanGranule(job, i, granule);
-            FillStep(dialect, granule, job.granuleCount, kind, step);
-            lines.clear();
-            dialect.AppendStep(lines, step);
-            sink(lines);
+    // Every step in the order the script runs them: all reprojections, then all stacks.
+    const auto forEachStep = [&](auto append) {
+        for (const StepKind kind : {StepKind::Reprojection, StepKind::Stacking}) {
+            if (kind == StepKind::Stacking && !job.stackBands) break;
+            for (std::size_t i = 0; i < job.granuleCount; ++i) {
+                PlanGranule(job, i, granule);
+                FillScriptStep(dialect, granule, job.granuleCount, kind, step);
+                lines.clear();
+                append(step);
+                if (!lines.empty()) sink(lines);
+            }
         }
     };
-    emit(StepKind::Reprojection);
-    if (job.stackBands) emit(StepKind::Stacking);
+    forEachStep([&](const ScriptStep& each) { dialect.AppendStep(lines, each); });
     sink(dialect.SummaryLines(job.granuleCount, job.stackBands));
+    forEachStep([&](const ScriptStep& each) { dialect.AppendFailureName(lines, each); });
+    sink(dialect.ExitLines());
+}
+
+ScriptRendering RenderingFor(const BatchJob& job) {
+    if (job.scriptFlavour == ScriptFlavour::Slurm) {
+        return {std::string(kSlurmScriptName),
+                GeneratedFile::ShellScript,
+                SlurmScriptLines(job),
+                std::string(kSlurmTaskListName),
+                [&job](const ScriptLineSink& sink) { EmitSlurmTasks(job, sink); },
+                std::string(kSlurmLogFolderName)};
+    }
+    const ScriptDialect& dialect = DialectFor(job.scriptFlavour);
+    return {std::string(dialect.FileName()),
+            dialect.Kind(),
+            ScriptHeaderLines(job, dialect),
+            {},
+            [&job, &dialect](const ScriptLineSink& sink) { EmitScriptCommands(job, dialect, sink); },
+            {}};
 }
 
 }  // namespace tervanta

@@ -25,12 +25,12 @@ constexpr ScriptFlavour DefaultScriptFlavour() {
 // One step of a granule as the script runs it: a progress line, the call, the tally or the
 // failure it adds, and the removals that follow its success.
 struct ScriptStep {
-    std::size_t granule = 0;          // 1-based: names the granule's failure mark
-    bool afterReprojection = false;   // skipped when the granule's reprojection failed
+    std::size_t granule = 0;         // 1-based: names the granule's failure mark
+    bool afterReprojection = false;  // skipped when the granule's reprojection failed
     std::string progress;
     std::string command;
-    std::string_view tally;           // counts the successes: "reprojected", "stacked"
-    std::string failure;              // what the summary names when the call fails
+    std::string_view tally;             // counts the successes: "reprojected", "stacked"
+    std::string failure;                // what the summary names when the call fails
     std::vector<std::string> removals;  // removal lines
 };
 
@@ -54,8 +54,13 @@ public:
     // The run's tallies, set to nothing done, and whatever records a failure.
     virtual std::vector<std::string> TallyLines() const = 0;
     virtual void AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const = 0;
-    // The summary line and the exit status: 0 when nothing failed, else 1.
+    // The summary line and the exit status, 0 when nothing failed, else 1: SummaryLines, then
+    // AppendFailureName for every step in the order they ran, then ExitLines.
     virtual std::vector<std::string> SummaryLines(std::size_t granuleCount, bool stacking) const = 0;
+    // Lines that name the step's failure in the summary, for a shell that cannot carry the names
+    // in variables; nothing for one that can.
+    virtual void AppendFailureName(std::vector<std::string>& lines, const ScriptStep& step) const = 0;
+    virtual std::vector<std::string> ExitLines() const = 0;
 
     std::string Quote(std::string_view argument) const;
     std::string RemoveFile(std::string_view path) const;
@@ -76,6 +81,8 @@ public:
     std::vector<std::string> TallyLines() const override;
     void AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const override;
     std::vector<std::string> SummaryLines(std::size_t granuleCount, bool stacking) const override;
+    void AppendFailureName(std::vector<std::string>& lines, const ScriptStep& step) const override;
+    std::vector<std::string> ExitLines() const override;
 };
 
 // POSIX sh, "process-modis.sh": runs under dash; no "!" in its name, which interactive shells expand.
@@ -93,6 +100,8 @@ public:
     std::vector<std::string> TallyLines() const override;
     void AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const override;
     std::vector<std::string> SummaryLines(std::size_t granuleCount, bool stacking) const override;
+    void AppendFailureName(std::vector<std::string>&, const ScriptStep&) const override {}
+    std::vector<std::string> ExitLines() const override { return {}; }
 };
 
 const ScriptDialect& DialectFor(ScriptFlavour flavour);
