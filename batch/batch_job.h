@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/script_dialect.h"
+#include "batch/slurm_options.h"
 
 namespace tervanta {
 
@@ -63,6 +64,7 @@ struct BatchJob {
     bool removeParams = true;
     bool removeBands = true;
     ScriptFlavour scriptFlavour = DefaultScriptFlavour();
+    SlurmOptions slurm;  // read only for the Slurm flavour
     // Output pixel size as typed: metres for Albers and Sinusoidal, degrees for Geographic. Empty
     // keeps the granule's own resolution.
     std::string resolution;

@@ -11,7 +11,8 @@
 
 namespace tervanta {
 
-enum class ScriptFlavour { Batch, Shell };
+// Batch and Shell are ScriptDialects; Slurm is a job array written in the shell's own lines.
+enum class ScriptFlavour { Batch, Shell, Slurm };
 
 // The script for the platform the tool runs on: cmd's on Windows, sh's elsewhere.
 constexpr ScriptFlavour DefaultScriptFlavour() {
