@@ -17,5 +17,6 @@ inline constexpr SettingKey kFWToolsDirSetting{"Files", "FWToolsDir"};  // folde
 inline constexpr SettingKey kModTypeSetting{"Keys", "MODType"};
 inline constexpr SettingKey kBandsSetting{"Keys", "Bands"};
 inline constexpr SettingKey kSubsetSetting{"Keys", "Subset"};  // North;East;South;West as typed
+inline constexpr SettingKey kJobsSetting{"Keys", "Jobs"};      // granules "Run Batch" runs at once
 
 }  // namespace tervanta

@@ -8,18 +8,23 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QThread>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "batch/area_of_interest.h"
 #include "batch/build_info.h"
 #include "batch/create_batch.h"
 #include "batch/tool_folders.h"
+#include "runner/batch_runner.h"
 #include "settings/settings_store.h"
 #include "ui/aoi_window.h"
 #include "ui/desktop_services.h"
 #include "ui/folder_text.h"
+#include "ui/run_progress_dialog.h"
 #include "ui/widget_factory.h"
 
 namespace tervanta {
@@ -59,6 +64,34 @@ private:
     QWidget* window_;
 };
 
+// Before a run from the window only what stops it is worth a box: its summary follows.
+class ErrorBoxReporter final : public RunReporter {
+public:
+    explicit ErrorBoxReporter(RunReporter& boxes) : boxes_(boxes) {}
+
+    void Show(const RunMessage& message) override {
+        if (message.kind == RunMessage::Kind::Error) boxes_.Show(message);
+    }
+
+private:
+    RunReporter& boxes_;
+};
+
+// Beneath the summary: the granules skipped as done before, and every failure with its log.
+QString RunDetail(const RunResult& result) {
+    QStringList lines;
+    if (result.cancelled) lines << QStringLiteral("Cancelled: the granules not finished can be run again.");
+    if (result.alreadyDone > 0) {
+        lines << QStringLiteral("Already done by an earlier run, skipped: %1 granules").arg(result.alreadyDone);
+    }
+    if (!result.failures.isEmpty()) lines << QStringLiteral("Failed granules and the logs of their calls:");
+    for (const GranuleFailure& failure : result.failures)
+        lines << failure.text + QStringLiteral(": ") + failure.logPath;
+    return lines.join('\n');
+}
+
+int DefaultJobs() { return std::max(1, QThread::idealThreadCount()); }
+
 }  // namespace
 
 Form1::Form1(SettingsStore& store, DesktopServices& desktop) : store_(store), desktop_(desktop) {
@@ -70,6 +103,9 @@ Form1::Form1(SettingsStore& store, DesktopServices& desktop) : store_(store), de
     SetFocusOrder();
     ConnectHandlers();
     Form_Load();
+    bool stored = false;
+    const int jobs = store_.ReadSetting(kJobsSetting).toInt(&stored);
+    spnJobs->setValue(stored && jobs > 0 ? jobs : DefaultJobs());
     start->setFocus();
 }
 
@@ -102,7 +138,15 @@ void Form1::CreateControls() {
     chkStack = make.CheckBox("chkStack", "Stack bands", true);
     chkRemoveParams = make.CheckBox("chkRemoveParams", "Remove parameter files after finish", true);
     chkRemoveBands = make.CheckBox("chkRemoveBands", "Remove singlefile bands after stack", true);
+    lblJobs = make.Label("lblJobs", "Granules run at once:");
+    spnJobs = new QSpinBox(this);
+    spnJobs->setObjectName(QStringLiteral("spnJobs"));
+    spnJobs->setRange(1, std::max(64, DefaultJobs()));
+    lblJobs->setBuddy(spnJobs);
+    spnJobs->setAccessibleName(lblJobs->text());
     start = make.Button("start", "Create Batch");
+    cmdRun = make.Button("cmdRun", "Run Batch");
+    cmdRun->setToolTip(QStringLiteral("Create the batch, then run it here, several granules at once"));
 
     const QString address = FromStd(kWebAddress);
     Label2 = make.Label("Label2", {});
@@ -114,6 +158,8 @@ void Form1::CreateControls() {
     Label2->setFocusPolicy(Qt::StrongFocus);
     Label2->setToolTip(QStringLiteral("Visit ") + address);
     Label2->setAccessibleName(QStringLiteral("Visit ") + address);
+    cmdAbout = make.BrowseButton("cmdAbout", "?", "About Tervanta");
+    cmdAbout->setToolTip(QStringLiteral("About Tervanta"));
 
     for (QLineEdit* field : {txtMRTDir, txtSourceDir, txtFWToolsDir}) field->setMinimumWidth(kFolderFieldWidth);
     txtBands->setMinimumWidth(kFullWidth);
@@ -163,10 +209,22 @@ void Form1::ArrangeControls() {
     window->addWidget(txtBands);
     for (QCheckBox* option : {chkStack, chkRemoveParams, chkRemoveBands}) window->addWidget(option);
 
+    auto* jobsRow = new QHBoxLayout;
+    jobsRow->addWidget(lblJobs);
+    jobsRow->addWidget(spnJobs);
+    jobsRow->addStretch();
+    window->addLayout(jobsRow);
+
+    auto* runRow = new QHBoxLayout;
+    runRow->addWidget(start);
+    runRow->addWidget(cmdRun);
+    runRow->addStretch();
+    window->addLayout(runRow);
+
     auto* lastRow = new QHBoxLayout;
-    lastRow->addWidget(start);
-    lastRow->addStretch();
     lastRow->addWidget(Label2);
+    lastRow->addStretch();
+    lastRow->addWidget(cmdAbout);
     window->addLayout(lastRow);
 }
 
@@ -174,7 +232,7 @@ void Form1::SetFocusOrder() {
     QWidget* const order[] = {
         start,           txtSourceDir,  cmdBrowseSourceDir,  optGeogr, optAlbers, chkStack, cmbImgType,
         cmbRes,          txtMRTDir,     cmdBrowseMRT,        txtBands, cmdAOI,    optSin,   chkRemoveBands,
-        chkRemoveParams, txtFWToolsDir, cmdBrowseFWToolsDir, Label2};
+        chkRemoveParams, txtFWToolsDir, cmdBrowseFWToolsDir, spnJobs,  cmdRun,    Label2,   cmdAbout};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -189,6 +247,8 @@ void Form1::ConnectHandlers() {
     connect(cmdBrowseSourceDir, &QToolButton::clicked, this, &Form1::cmdBrowseSourceDir_Click);
     connect(cmdAOI, &QPushButton::clicked, this, &Form1::cmdAOI_Click);
     connect(start, &QPushButton::clicked, this, &Form1::start_Click);
+    connect(cmdRun, &QPushButton::clicked, this, &Form1::cmdRun_Click);
+    connect(cmdAbout, &QToolButton::clicked, this, &Form1::cmdAbout_Click);
     connect(Label2, &QLabel::linkActivated, this, &Form1::Label2_Click);
 }
 
@@ -329,19 +389,56 @@ void Form1::FillJob() {
     job_.removeBands = chkRemoveBands->isChecked();
 }
 
-void Form1::start_Click() {
-    // Stored before the run looks at the folder, whatever it then finds.
+// Stored before the run looks at the folder, whatever it then finds.
+bool Form1::PrepareJob(RunReporter& reporter) {
     store_.StoreSetting(kBandsSetting, txtBands->text());
     store_.StoreSetting(kModTypeSetting, cmbImgType->currentText());
     FillJob();
+    return CreateBatch(job_, reporter) == RunOutcome::Done;
+}
+
+void Form1::start_Click() {
     MessageBoxReporter reporter(desktop_, this);
-    CreateBatch(job_, reporter);
+    PrepareJob(reporter);
+}
+
+void Form1::cmdRun_Click() {
+    if (runner_) return;
+    store_.StoreSetting(kJobsSetting, QString::number(spnJobs->value()));
+    MessageBoxReporter boxes(desktop_, this);
+    ErrorBoxReporter reporter(boxes);
+    if (!PrepareJob(reporter)) return;
+
+    runner_ = std::make_unique<BatchRunner>();
+    runProgress_ = std::make_unique<RunProgressDialog>(this);
+    connect(runner_.get(), &BatchRunner::StepStarted, runProgress_.get(), &RunProgressDialog::ShowStep);
+    connect(runner_.get(), &BatchRunner::Progress, runProgress_.get(), &RunProgressDialog::ShowProgress);
+    connect(runProgress_.get(), &QProgressDialog::canceled, runner_.get(), &BatchRunner::Cancel);
+    connect(runner_.get(), &BatchRunner::Finished, this, &Form1::RunEnded, Qt::QueuedConnection);
+    runProgress_->show();
+    runner_->Start(job_, {spnJobs->value()});
+}
+
+// Queued, so the runner has returned from its signal before it is deleted here.
+void Form1::RunEnded(const RunResult& result) {
+    runProgress_.reset();
+    runner_.reset();
+    desktop_.ShowMessage(this, result.Succeeded() ? MessageKind::Information : MessageKind::Error, result.summary,
+                         RunDetail(result));
+}
+
+void Form1::cmdAbout_Click() {
+    desktop_.ShowMessage(this, MessageKind::Information, QStringLiteral("Tervanta ") + FromStd(kVersion),
+                         QStringLiteral("Prepares and runs the batch reprojection of MODIS swath data with "
+                                        "MRTSwath and GDAL.\n") +
+                             FromStd(kWebAddress));
 }
 
 void Form1::Label2_Click() { desktop_.OpenWebAddress(FromStd(kWebAddress)); }
 
 // Closing this window ends the tool, also while the AOI window is loaded but hidden.
 void Form1::closeEvent(QCloseEvent* event) {
+    if (runner_) runner_->Cancel();
     if (aoiWindow_) aoiWindow_->hide();
     aoiWindow_.reset();
     event->accept();

@@ -1,11 +1,13 @@
 #pragma once
 
-// Form1, "Create batch": the run's inputs, the remembered folders and choices, and the run itself.
+// Form1, "Create batch": the run's inputs, the remembered folders and choices, and the run itself:
+// creating the batch, or creating it and running it from the tool.
 
 #include <QWidget>
 #include <memory>
 
 #include "batch/batch_job.h"
+#include "batch/run_reporter.h"
 
 class QCheckBox;
 class QComboBox;
@@ -13,13 +15,17 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QToolButton;
 
 namespace tervanta {
 
+class BatchRunner;
 class DesktopServices;
 class Form2;
+class RunProgressDialog;
 class SettingsStore;
+struct RunResult;
 struct SettingKey;
 
 class Form1 : public QWidget {
@@ -32,6 +38,9 @@ public:
     // The AOI window while it is loaded, shown or hidden; nullptr before its first use and after
     // its close box.
     Form2* aoiWindow() const { return aoiWindow_.get(); }
+    // The run started by "Run Batch" while it goes on, else nullptr.
+    BatchRunner* runner() const { return runner_.get(); }
+    RunProgressDialog* runProgress() const { return runProgress_.get(); }
 
 private slots:
     void Form_Load();
@@ -45,6 +54,8 @@ private slots:
     void cmdBrowseSourceDir_Click();
     void cmdAOI_Click();
     void start_Click();
+    void cmdRun_Click();
+    void cmdAbout_Click();
     void Label2_Click();
 
 protected:
@@ -62,6 +73,8 @@ private:
     void UnloadAoiWindow();
     void RefreshAoiStatus();
     void FillJob();
+    bool PrepareJob(RunReporter& reporter);
+    void RunEnded(const RunResult& result);
 
     SettingsStore& store_;
     DesktopServices& desktop_;
@@ -69,6 +82,8 @@ private:
     // The product last applied: its band count and SDS name are what a run reads.
     const ProductSpec* appliedProduct_ = nullptr;
     std::unique_ptr<Form2> aoiWindow_;
+    std::unique_ptr<BatchRunner> runner_;
+    std::unique_ptr<RunProgressDialog> runProgress_;
 
     QLabel* Label3;
     QLineEdit* txtMRTDir;
@@ -93,8 +108,12 @@ private:
     QCheckBox* chkStack;
     QCheckBox* chkRemoveParams;
     QCheckBox* chkRemoveBands;
+    QLabel* lblJobs;
+    QSpinBox* spnJobs;
     QPushButton* start;
+    QPushButton* cmdRun;
     QLabel* Label2;
+    QToolButton* cmdAbout;
 };
 
 }  // namespace tervanta

@@ -326,7 +326,10 @@ private slots:
                                    "chkRemoveParams",
                                    "txtFWToolsDir",
                                    "cmdBrowseFWToolsDir",
-                                   "Label2"};
+                                   "spnJobs",
+                                   "cmdRun",
+                                   "Label2",
+                                   "cmdAbout"};
         QStringList order;
         QWidget* widget = f->Find<QWidget>("start");
         for (int i = 0; i < expected.size(); ++i) {
