@@ -1,0 +1,318 @@
+#include "runner/batch_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "batch/tool_folders.h"
+#include "tests/runner/run_fixture.h"
+
+namespace tervanta {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CallRecord;
+using testing::FolderText;
+using testing::RunRecord;
+
+#ifdef _WIN32
+constexpr char kPathSeparator = ';';
+#else
+constexpr char kPathSeparator = ':';
+#endif
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The most calls that were running at one moment.
+std::size_t MostAtOnce(const std::vector<CallRecord>& calls) {
+    std::vector<std::pair<long long, int>> events;
+    for (const CallRecord& call : calls) {
+        events.emplace_back(call.start, 1);
+        events.emplace_back(call.end, -1);
+    }
+    std::sort(events.begin(), events.end());  // an end before a start at the same moment
+    int running = 0;
+    int most = 0;
+    for (const auto& [time, change] : events) most = std::max(most, running += change);
+    return static_cast<std::size_t>(most);
+}
+
+// The calls start after their step is announced: wait for them on the event loop.
+void CancelOnceAll(BatchRunner& runner, std::function<bool()> written) {
+    auto* poll = new QTimer(&runner);
+    QObject::connect(poll, &QTimer::timeout, &runner, [&runner, poll, written] {
+        if (!written()) return;
+        poll->stop();
+        runner.Cancel();
+    });
+    poll->start(10);
+}
+
+// Sets an environment variable of the tests' process, which the runner's calls inherit, for one test.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, QByteArray::fromStdString(value));
+    }
+    ~ScopedVariable() { had_ ? qputenv(name_, old_) : qunsetenv(name_); }
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+class BatchRunnerTest : public testing::RunFixture {};
+
+TEST_F(BatchRunnerTest, CallsEachGranulesStepsInOrderWithTheScriptsArgumentsAndEnvironment) {
+    AddGranules(3);
+    const BatchJob job = CreateJob();
+    const RunRecord run = Run(job, 2);
+
+    EXPECT_TRUE(run.result.Succeeded());
+    EXPECT_EQ(run.result.summary.toStdString(),
+              "Finished: reprojected 3 of 3 granules, stacked 3 of 3. Nothing failed.");
+    ASSERT_EQ(Calls().size(), 6u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(GranuleName(i));
+        const std::vector<CallRecord> reprojection = CallsMentioning(GranuleName(i));
+        const std::vector<CallRecord> stacking = CallsMentioning("A2010183_" + GranuleName(i).substr(18, 4) + "_res");
+        ASSERT_EQ(reprojection.size(), 1u);
+        ASSERT_EQ(stacking.size(), 1u);
+        const CallRecord& swath2grid = reprojection.front();
+        const CallRecord& python = stacking.front();
+
+        EXPECT_EQ(swath2grid.program, "swath2grid");
+        EXPECT_EQ(swath2grid.arguments, std::vector<std::string>{"-pf=" + ParameterFile(i)});
+        EXPECT_EQ(python.program, fs::path(pythonName).stem().string());
+        EXPECT_EQ(python.arguments, (std::vector<std::string>{FolderText(gdalBin) + "gdal_merge.py", "-o", StackFile(i),
+                                                              BandFile(i, 0), BandFile(i, 1), "-separate"}));
+        EXPECT_LE(swath2grid.end, python.start) << "stacked before the reprojection ended";
+
+        const std::string workingFolder = BatchRunner::WorkingFolder(job, i).toStdString();
+        for (const CallRecord* call : {&swath2grid, &python}) {
+            EXPECT_TRUE(fs::equivalent(call->workingFolder, workingFolder)) << call->workingFolder;
+            EXPECT_EQ(call->environment.at("MRTDATADIR"), FolderText(tools.path() / "MRTSwath" / "data"));
+            EXPECT_EQ(call->environment.at("PYTHONPATH"), FolderText(tools.path() / "FWTools") + "pymod");
+            EXPECT_TRUE(call->environment.at("PATH")->starts_with(FolderText(gdalBin) + kPathSeparator))
+                << *call->environment.at("PATH");
+        }
+
+        EXPECT_TRUE(Exists(StackFile(i)));
+        EXPECT_FALSE(Exists(ParameterFile(i))) << "the parameter file is removed once reprojected";
+        EXPECT_FALSE(Exists(BandFile(i, 0)) || Exists(BandFile(i, 1))) << "band files are removed once stacked";
+        const std::string log = Read(BatchRunner::LogPath(job, i).toStdString());
+        EXPECT_NE(log.find("Reprojecting " + std::to_string(i + 1) + " of 3: " + GranuleName(i)), std::string::npos);
+        EXPECT_NE(log.find("tool stand-in: wrote 2 files"), std::string::npos) << log;
+        EXPECT_NE(log.find("tool stand-in: wrote 1 files"), std::string::npos) << log;
+    }
+    EXPECT_EQ(std::count_if(run.steps.begin(), run.steps.end(),
+                            [](const std::string& step) { return step.starts_with("Stacking "); }),
+              3);
+}
+
+TEST_F(BatchRunnerTest, KeepsEveryOptionalFileAndStacksNothingAsTheJobSays) {
+    AddGranules(2);
+    const BatchJob job = CreateJob([](BatchJob& job) {
+        job.stackBands = false;
+        job.removeParams = false;
+    });
+    const RunRecord run = Run(job, 2);
+
+    EXPECT_EQ(run.result.summary.toStdString(), "Finished: reprojected 2 of 2 granules. Nothing failed.");
+    EXPECT_EQ(Calls().size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(Exists(ParameterFile(i)) && Exists(BandFile(i, 0)) && Exists(BandFile(i, 1)));
+        EXPECT_FALSE(Exists(StackFile(i)));
+        // Without the stacking step nothing puts the GDAL folder first.
+        EXPECT_EQ(CallsMentioning(GranuleName(i)).at(0).environment.at("PYTHONPATH"), std::nullopt);
+    }
+}
+
+class RunnerJobsTest : public testing::RunFixture, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RunnerJobsTest, RunsAtMostTheChosenNumberOfGranulesAtOnce) {
+    const int jobs = GetParam();
+    AddGranules(6);
+    Steer("sleep-ms.txt", "300");
+    const RunRecord run = Run(CreateJob([](BatchJob& job) { job.stackBands = false; }), jobs);
+
+    ASSERT_TRUE(run.result.Succeeded()) << run.result.summary.toStdString();
+    const std::vector<CallRecord> calls = Calls();
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_LE(MostAtOnce(calls), static_cast<std::size_t>(jobs));
+    // 300 ms apiece leaves ample time for the chosen number to overlap.
+    EXPECT_EQ(MostAtOnce(calls), static_cast<std::size_t>(jobs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, RunnerJobsTest, ::testing::Values(1, 3));
+
+TEST_F(BatchRunnerTest, ReportsFailedGranulesAndKeepsTheirFiles) {
+    AddGranules(3);
+    Steer("fail-on.txt", GranuleName(1) + "\nA2010183_0510_res.tif\n");  // granule 2's reprojection, 3's stack
+    const BatchJob job = CreateJob();
+    const RunRecord run = Run(job, 3);
+
+    EXPECT_FALSE(run.result.Succeeded());
+    EXPECT_EQ(run.result.summary.toStdString(),
+              "Finished: reprojected 2 of 3 granules, stacked 1 of 3. Failed: " + GranuleName(1) + " (reprojection), " +
+                  GranuleName(2) + " (stacking).");
+    ASSERT_EQ(run.result.failures.size(), 2);
+    EXPECT_EQ(run.result.failures[0].logPath, BatchRunner::LogPath(job, 1));
+    EXPECT_EQ(run.result.failures[1].logPath, BatchRunner::LogPath(job, 2));
+    for (const GranuleFailure& failure : run.result.failures) {
+        EXPECT_NE(Read(failure.logPath.toStdString()).find("tool stand-in: failing on purpose"), std::string::npos);
+    }
+    EXPECT_EQ(run.progress.back().failed, 2u);
+    EXPECT_EQ(run.progress.back().done, 3u);
+
+    EXPECT_TRUE(Exists(StackFile(0)));
+    // A failed reprojection keeps its parameter file and what it wrote, and is not stacked.
+    EXPECT_TRUE(Exists(ParameterFile(1)) && Exists(BandFile(1, 0)));
+    EXPECT_TRUE(CallsMentioning("A2010183_0505_res.tif").empty());
+    // A failed stack keeps the band files it was to be built from.
+    EXPECT_FALSE(Exists(ParameterFile(2)));
+    EXPECT_TRUE(Exists(BandFile(2, 0)) && Exists(BandFile(2, 1)));
+}
+
+TEST_F(BatchRunnerTest, FailsEveryStackWhenPythonIsMissingAndSaysWhy) {
+    AddGranules(2);
+    RemovePython();
+    // Nor any other Python of this machine.
+    const ScopedVariable path("PATH", (tools.path() / "empty").string());
+    const BatchJob job = CreateJob();
+    const RunRecord run = Run(job, 2);
+
+    EXPECT_EQ(run.result.summary.toStdString(), "Finished: reprojected 2 of 2 granules, stacked 0 of 2. Failed: " +
+                                                    GranuleName(0) + " (stacking), " + GranuleName(1) + " (stacking).");
+    const std::string log = Read(BatchRunner::LogPath(job, 0).toStdString());
+    EXPECT_NE(log.find("was not found on the PATH the run sets"), std::string::npos) << log;
+    EXPECT_TRUE(Exists(BandFile(0, 0)) && Exists(BandFile(0, 1)));
+}
+
+TEST_F(BatchRunnerTest, FailsTheReprojectionWhenSwath2gridIsMissing) {
+    AddGranules(2);
+    fs::remove(mrtBin / std::string(kSwath2gridProgram));
+    const BatchJob job = CreateJob();
+    const RunRecord run = Run(job, 1);
+
+    ASSERT_EQ(run.result.failures.size(), 2);
+    EXPECT_EQ(run.result.failures[0].text.toStdString(), GranuleName(0) + " (reprojection)");
+    EXPECT_NE(Read(BatchRunner::LogPath(job, 0).toStdString()).find("check the MRTSwath folder"), std::string::npos);
+    EXPECT_TRUE(Exists(ParameterFile(0)));
+}
+
+#ifndef _WIN32
+TEST_F(BatchRunnerTest, StartsThePythonThatPythonNamesFromThePathTheRunSets) {
+    AddGranules(2);
+    fs::rename(gdalBin / pythonName, gdalBin / "python-with-gdal");
+    const ScopedVariable python("PYTHON", "python-with-gdal");
+    const RunRecord run = Run(CreateJob(), 1);
+
+    EXPECT_TRUE(run.result.Succeeded()) << run.result.summary.toStdString();
+    EXPECT_EQ(CallsMentioning("-separate").at(0).program, "python-with-gdal");
+}
+#endif
+
+TEST_F(BatchRunnerTest, CancelEndsRunningCallsRemovesTheirPartialOutputAndKeepsEveryParameterFile) {
+    AddGranules(4);
+    Steer("sleep-ms.txt", "60000");
+    const BatchJob job = CreateJob();
+    const RunRecord run = Run(job, 2, [this](BatchRunner& runner, const RunRecord& record) {
+        // Both calls have written their first band file and sleep when they are ended.
+        if (record.steps.size() == 2)
+            CancelOnceAll(runner, [this] { return Exists(BandFile(0, 0)) && Exists(BandFile(1, 0)); });
+    });
+
+    EXPECT_TRUE(run.result.cancelled);
+    EXPECT_TRUE(run.result.failures.isEmpty());
+    EXPECT_EQ(Calls().size(), 2u) << "no granule starts after Cancel";
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(Exists(ParameterFile(i))) << ParameterFile(i);
+        EXPECT_FALSE(Exists(BandFile(i, 0)) || Exists(BandFile(i, 1))) << BandFile(i, 0);
+        EXPECT_FALSE(Exists(StackFile(i)));
+    }
+}
+
+TEST_F(BatchRunnerTest, CancelDuringAStackRemovesThePartialStackAndKeepsTheBandFiles) {
+    AddGranules(2);
+    std::ofstream(gdalBin / "sleep-ms.txt") << "60000";
+    const BatchJob job = CreateJob();
+    const RunRecord run = Run(job, 1, [this](BatchRunner& runner, const RunRecord& record) {
+        if (record.steps.back().starts_with("Stacking")) CancelOnceAll(runner, [this] { return Exists(StackFile(0)); });
+    });
+
+    EXPECT_TRUE(run.result.cancelled);
+    EXPECT_FALSE(Exists(StackFile(0)));
+    EXPECT_TRUE(Exists(BandFile(0, 0)) && Exists(BandFile(0, 1)));
+    EXPECT_TRUE(CallsMentioning(GranuleName(1)).empty());
+    EXPECT_EQ(run.result.summary.toStdString(),
+              "Finished: reprojected 1 of 2 granules, stacked 0 of 2. Nothing failed.");
+}
+
+TEST_F(BatchRunnerTest, RerunSkipsGranulesWhoseOutputIsNewerThanTheirGranule) {
+    AddGranules(3);
+    Steer("fail-on.txt", GranuleName(1));
+    Run(CreateJob(), 3);
+    ASSERT_FALSE(Exists(StackFile(1)));
+    // Granule 3 was downloaded again after its stack was made.
+    fs::last_write_time(source.path() / (GranuleName(2) + ".hdf"),
+                        fs::file_time_type::clock::now() + std::chrono::hours(1));
+    Steer("fail-on.txt", "");
+    fs::remove_all(mrtBin / "calls");
+    fs::remove_all(gdalBin / "calls");
+
+    const RunRecord rerun = Run(CreateJob(), 3);
+
+    EXPECT_TRUE(rerun.result.Succeeded()) << rerun.result.summary.toStdString();
+    EXPECT_EQ(rerun.result.alreadyDone, 1u);
+    EXPECT_EQ(rerun.progress.back().alreadyDone, 1u);
+    EXPECT_NE(std::find(rerun.steps.begin(), rerun.steps.end(), "Already done 1 of 3: " + GranuleName(0)),
+              rerun.steps.end());
+    EXPECT_TRUE(CallsMentioning(GranuleName(0)).empty());
+    EXPECT_EQ(CallsMentioning(GranuleName(1)).size(), 1u);
+    EXPECT_EQ(CallsMentioning(GranuleName(2)).size(), 1u);
+    EXPECT_EQ(rerun.result.summary.toStdString(),
+              "Finished: reprojected 3 of 3 granules, stacked 3 of 3. Nothing failed.");
+    EXPECT_FALSE(Exists(ParameterFile(0))) << "the skipped granule's new parameter file is removed as asked";
+}
+
+TEST_F(BatchRunnerTest, AnEmptyJobFinishesAfterStartReturns) {
+    BatchRunner runner;
+    bool finished = false;
+    QObject::connect(&runner, &BatchRunner::Finished, [&](const RunResult&) { finished = true; });
+    runner.Start(BatchJob{});
+    EXPECT_TRUE(runner.IsRunning());
+    EXPECT_FALSE(finished);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(runner.IsRunning());
+}
+
+TEST_F(BatchRunnerTest, EstimatesTimeLeftOnlyOnceAGranuleWasProcessed) {
+    AddGranules(3);
+    Steer("sleep-ms.txt", "200");
+    const RunRecord run = Run(CreateJob(), 1);
+
+    ASSERT_FALSE(run.progress.empty());
+    for (const RunProgress& progress : run.progress) {
+        EXPECT_EQ(progress.total, 3u);
+        EXPECT_EQ(progress.timeLeft.has_value(), progress.done > 0);
+    }
+    EXPECT_EQ(run.progress.back().done, 3u);
+    EXPECT_EQ(run.progress.back().timeLeft, std::chrono::milliseconds(0));
+}
+
+}  // namespace
+}  // namespace tervanta

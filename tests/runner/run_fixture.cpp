@@ -1,0 +1,169 @@
+#include "tests/runner/run_fixture.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "batch/create_batch.h"
+#include "batch/tool_folders.h"
+#include "tests/support/prepared_job.h"
+#include "tests/support/recording_reporter.h"
+
+namespace tervanta::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Long enough for Wine to start every process of a test on a busy machine.
+constexpr std::chrono::minutes kRunLimit{2};
+
+#ifdef _WIN32
+constexpr const char* kPythonName = "python.exe";
+#else
+constexpr const char* kPythonName = "python3";
+#endif
+
+std::string TimeOf(int granule) {
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d%02d", 5 + granule / 12, granule % 12 * 5);
+    return time;
+}
+
+CallRecord ReadRecord(const fs::path& file) {
+    CallRecord record;
+    std::ifstream in(file, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t equals = line.find('=');
+        const std::string key = line.substr(0, equals);
+        const std::string value = equals == std::string::npos ? std::string() : line.substr(equals + 1);
+        if (key == "program") {
+            record.program = value;
+        } else if (key == "arg") {
+            record.arguments.push_back(value);
+        } else if (key == "cwd") {
+            record.workingFolder = value;
+        } else if (key == "start") {
+            record.start = std::stoll(value);
+        } else if (key == "end") {
+            record.end = std::stoll(value);
+        } else if (line.ends_with(" unset")) {
+            record.environment[line.substr(0, line.size() - 6)] = std::nullopt;
+        } else {
+            record.environment[key] = value;
+        }
+    }
+    return record;
+}
+
+}  // namespace
+
+bool CallRecord::Mentions(const std::string& text) const {
+    return std::any_of(arguments.begin(), arguments.end(),
+                       [&](const std::string& argument) { return argument.find(text) != std::string::npos; });
+}
+
+std::string FolderText(const fs::path& folder) {
+    return folder.string() + static_cast<char>(fs::path::preferred_separator);
+}
+
+RunFixture::RunFixture()
+    : mrtBin(tools.path() / "MRTSwath" / "bin"), gdalBin(tools.path() / "FWTools" / "bin"), pythonName(kPythonName) {
+    fs::create_directories(mrtBin);
+    fs::create_directories(tools.path() / "MRTSwath" / "data");
+    fs::create_directories(gdalBin);
+    fs::copy_file(TERVANTA_TOOL_STANDIN, mrtBin / std::string(kSwath2gridProgram));
+    fs::copy_file(TERVANTA_TOOL_STANDIN, gdalBin / pythonName);
+    std::ofstream(gdalBin / "gdal_merge.py") << "# stands in for GDAL's script; the Python stand-in only names it\n";
+}
+
+void RunFixture::AddGranules(int count) {
+    // Older than anything the run writes, so outputs count as newer than their granule.
+    const auto written = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int i = 0; i < count; ++i) {
+        const std::string key = "A2010183." + TimeOf(i);
+        for (const std::string& name : {GranuleName(i) + ".hdf", "MOD03." + key + ".005.2010183123456.hdf"}) {
+            source.AddFiles({name});
+            fs::last_write_time(source.path() / name, written);
+        }
+    }
+}
+
+std::string RunFixture::GranuleName(int granule) {
+    return "MOD02QKM.A2010183." + TimeOf(granule) + ".005.2010183141919";
+}
+
+std::string RunFixture::ParameterFile(int granule) const { return source.text() + GranuleName(granule) + ".prm"; }
+
+std::string RunFixture::BandFile(int granule, int band) const {
+    return source.text() + "A2010183_" + TimeOf(granule) + "_res_EV_250_RefSB_b" + std::to_string(band) + ".tif";
+}
+
+std::string RunFixture::StackFile(int granule) const {
+    return source.text() + "A2010183_" + TimeOf(granule) + "_res.tif";
+}
+
+void RunFixture::Steer(const std::string& file, const std::string& content) const {
+    for (const fs::path& folder : {mrtBin, gdalBin}) std::ofstream(folder / file) << content;
+}
+
+void RunFixture::RemovePython() const { fs::remove(gdalBin / pythonName); }
+
+BatchJob RunFixture::CreateJob(const std::function<void(BatchJob&)>& change) const {
+    BatchJob job = JobFor("MOD02QKM", source.text());
+    job.scriptFlavour = DefaultScriptFlavour();
+    job.mrtDir = FolderText(mrtBin);
+    job.mergeDir = FolderText(gdalBin);
+    job.resolution = "250";
+    if (change) change(job);
+    RecordingReporter reporter;
+    EXPECT_EQ(CreateBatch(job, reporter), RunOutcome::Done);
+    return job;
+}
+
+RunRecord RunFixture::Run(const BatchJob& job, int jobs,
+                          const std::function<void(BatchRunner&, const RunRecord&)>& during) const {
+    BatchRunner runner;
+    RunRecord record;
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(&runner, &BatchRunner::StepStarted, &loop, [&](const QString& text) {
+        record.steps.push_back(text.toStdString());
+        if (during) during(runner, record);
+    });
+    QObject::connect(&runner, &BatchRunner::Progress, &loop,
+                     [&](const RunProgress& progress) { record.progress.push_back(progress); });
+    QObject::connect(&runner, &BatchRunner::Finished, &loop, [&](const RunResult& result) {
+        record.result = result;
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(kRunLimit, &loop, [&] {
+        ADD_FAILURE() << "the run did not finish within the limit; cancelling it";
+        runner.Cancel();
+    });
+    runner.Start(job, {jobs});
+    if (!finished) loop.exec();
+    return record;
+}
+
+std::vector<CallRecord> RunFixture::Calls() const {
+    std::vector<CallRecord> calls;
+    for (const fs::path& folder : {mrtBin / "calls", gdalBin / "calls"}) {
+        if (!fs::exists(folder)) continue;
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            calls.push_back(ReadRecord(entry.path()));
+    }
+    std::sort(calls.begin(), calls.end(), [](const CallRecord& a, const CallRecord& b) { return a.start < b.start; });
+    return calls;
+}
+
+std::vector<CallRecord> RunFixture::CallsMentioning(const std::string& text) const {
+    std::vector<CallRecord> calls = Calls();
+    std::erase_if(calls, [&](const CallRecord& call) { return !call.Mentions(text); });
+    return calls;
+}
+
+}  // namespace tervanta::testing

@@ -1,0 +1,76 @@
+#pragma once
+
+// A run of the runner over a folder of MOD02QKM granules, with stand-ins for swath2grid and
+// Python in folders laid out as MRTSwath and GDAL lay theirs out, and what the stand-ins recorded.
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "batch/batch_job.h"
+#include "runner/batch_runner.h"
+#include "tests/support/temp_folder.h"
+
+namespace tervanta::testing {
+
+struct CallRecord {
+    std::string program;  // the stand-in's name without extension: "swath2grid", "python3"
+    std::vector<std::string> arguments;
+    std::string workingFolder;
+    std::map<std::string, std::optional<std::string>> environment;
+    long long start = 0;  // microseconds of the system clock
+    long long end = 0;    // 0 when the call was ended before it finished
+
+    bool Mentions(const std::string& text) const;
+};
+
+struct RunRecord {
+    RunResult result;
+    std::vector<std::string> steps;  // the StepStarted texts, in the order they came
+    std::vector<RunProgress> progress;
+};
+
+class RunFixture : public ::testing::Test {
+protected:
+    RunFixture();
+
+    // Granule i (from 0) is taken at 05:00 + 5 i minutes of 2010-07-02, with its MOD03 file. Add
+    // two or more: the outputs of a lone granule of a day are named by the date alone.
+    void AddGranules(int count);
+    static std::string GranuleName(int granule);
+    // What the run writes into the source folder for granule i.
+    std::string ParameterFile(int granule) const;
+    std::string BandFile(int granule, int band) const;
+    std::string StackFile(int granule) const;
+    bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
+
+    // Writes a control file of the stand-ins (fail-on.txt, sleep-ms.txt, burn-ms.txt) beside both.
+    void Steer(const std::string& file, const std::string& content) const;
+    void RemovePython() const;
+
+    // The job as the window fills it for these folders, created with CreateBatch.
+    BatchJob CreateJob(const std::function<void(BatchJob&)>& change = {}) const;
+    // Runs the job to its end; during is called on every step started and may cancel the run.
+    RunRecord Run(const BatchJob& job, int jobs,
+                  const std::function<void(BatchRunner&, const RunRecord&)>& during = {}) const;
+
+    // Every call the stand-ins recorded, by start.
+    std::vector<CallRecord> Calls() const;
+    std::vector<CallRecord> CallsMentioning(const std::string& text) const;
+
+    TempFolder source;
+    TempFolder tools;
+    std::filesystem::path mrtBin;
+    std::filesystem::path gdalBin;
+    std::string pythonName;
+};
+
+std::string FolderText(const std::filesystem::path& folder);
+
+}  // namespace tervanta::testing
