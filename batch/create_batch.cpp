@@ -11,6 +11,7 @@
 #include "batch/run_inputs.h"
 #include "batch/run_report.h"
 #include "batch/script_dialect.h"
+#include "batch/slurm_script.h"
 #include "batch/text_file.h"
 #include "batch/tool_folders.h"
 
@@ -51,39 +52,88 @@ std::optional<RunMessage> WriteParameterFiles(const BatchJob& job) {
     return std::nullopt;
 }
 
-// The script goes to a temporary name first and replaces the previous one only once every
-// parameter file and the whole script are written, so a failed run never leaves a truncated
-// script behind and never destroys the previous one.
-std::optional<RunMessage> WriteFiles(const BatchJob& job, const ScriptDialect& dialect) {
-    const std::string partialPath = job.batchPath + ".partial";
-    TextFile script(partialPath, dialect.Kind());
-    const auto abandon = [&](std::optional<RunMessage> failure) {
-        script.Close();
+// A generated file written under a temporary name and put in place only once it is complete.
+class PendingFile {
+public:
+    PendingFile(std::string what, std::string path, GeneratedFile kind)
+        : what_(std::move(what)), path_(std::move(path)), partialPath_(path_ + ".partial"), file_(partialPath_, kind) {}
+
+    const std::string& what() const { return what_; }
+    const std::string& path() const { return path_; }
+    std::string Create() { return file_.Create(); }
+    void WriteLines(std::span<const std::string> lines) { file_.WriteLines(lines); }
+    std::string Close() { return file_.Close(); }
+
+    // Empty on success, else the reason.
+    std::string PutInPlace(bool executable) {
+        std::error_code error;
+        if (executable) {
+            fs::permissions(partialPath_, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                            fs::perm_options::add, error);
+            if (error) return error.message();
+        }
+        fs::rename(partialPath_, path_, error);
+        return error ? error.message() : std::string();
+    }
+
+    void Abandon() {
+        file_.Close();
         std::error_code ignored;
-        fs::remove(partialPath, ignored);
+        fs::remove(partialPath_, ignored);
+    }
+
+private:
+    std::string what_;
+    std::string path_;
+    std::string partialPath_;
+    TextFile file_;
+};
+
+// The script and the file of its commands, if it has one, go to temporary names first and replace
+// the previous ones only once every parameter file and the whole script are written, so a failed
+// run never leaves a truncated script behind and never destroys the previous one.
+std::optional<RunMessage> WriteFiles(const BatchJob& job, const ScriptRendering& rendering) {
+    PendingFile script("The script", job.batchPath, rendering.kind);
+    std::optional<PendingFile> commandsFile;
+    if (!rendering.commandsFileName.empty()) {
+        commandsFile.emplace("The file", job.sourceDir + rendering.commandsFileName, rendering.kind);
+    }
+    PendingFile& commands = commandsFile ? *commandsFile : script;
+    const auto abandon = [&](std::optional<RunMessage> failure) {
+        script.Abandon();
+        if (commandsFile) commandsFile->Abandon();
         return failure;
     };
-    const auto scriptFailed = [&](std::string_view reason) {
-        return abandon(WriteFailed("The script", job.batchPath, reason, job, job.granuleCount));
+    const auto failed = [&](const PendingFile& file, std::string_view reason, std::size_t parameterFilesWritten) {
+        return abandon(WriteFailed(file.what(), file.path(), reason, job, parameterFilesWritten));
     };
 
-    if (std::string reason = script.Create(); !reason.empty()) {
-        return abandon(WriteFailed("The script", job.batchPath, reason, job, 0));
+    if (std::string reason = script.Create(); !reason.empty()) return failed(script, reason, 0);
+    if (commandsFile) {
+        if (std::string reason = commandsFile->Create(); !reason.empty()) return failed(*commandsFile, reason, 0);
     }
-    script.WriteLines(ScriptHeaderLines(job, dialect));
+    script.WriteLines(rendering.headerLines);
     if (std::optional<RunMessage> failure = WriteParameterFiles(job)) return abandon(failure);
-    EmitScriptCommands(job, dialect, [&script](const std::vector<std::string>& lines) { script.WriteLines(lines); });
-    if (std::string reason = script.Close(); !reason.empty()) return scriptFailed(reason);
+    rendering.emitCommands([&commands](const std::vector<std::string>& lines) { commands.WriteLines(lines); });
+    if (std::string reason = commands.Close(); !reason.empty()) return failed(commands, reason, job.granuleCount);
+    if (std::string reason = script.Close(); !reason.empty()) return failed(script, reason, job.granuleCount);
 
-    std::error_code error;
-    // The analyst runs the shell script as a program.
-    if (dialect.Kind() == GeneratedFile::ShellScript) {
-        fs::permissions(partialPath, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
-                        fs::perm_options::add, error);
-        if (error) return scriptFailed(error.message());
+    if (!rendering.logFolderName.empty()) {
+        const std::string logFolder = job.sourceDir + rendering.logFolderName;
+        std::error_code error;
+        fs::create_directories(logFolder, error);
+        if (error) return abandon(WriteFailed("The log folder", logFolder, error.message(), job, job.granuleCount));
     }
-    fs::rename(partialPath, job.batchPath, error);
-    if (error) return scriptFailed(error.message());
+    // The commands go in place before the script that reads them.
+    if (commandsFile) {
+        if (std::string reason = commandsFile->PutInPlace(false); !reason.empty()) {
+            return failed(*commandsFile, reason, job.granuleCount);
+        }
+    }
+    // The analyst runs the shell script as a program.
+    if (std::string reason = script.PutInPlace(rendering.kind == GeneratedFile::ShellScript); !reason.empty()) {
+        return failed(script, reason, job.granuleCount);
+    }
     return std::nullopt;
 }
 
@@ -109,6 +159,7 @@ RunOutcome CreateBatch(BatchJob& job, RunReporter& reporter) {
         reporter.Show(message);
         return RunOutcome::Stopped;
     };
+    if (job.scriptFlavour == ScriptFlavour::Slurm) AnchorSlurmFolders(job);
     if (std::optional<RunMessage> refusal = PrepareInputs(job)) return stop(*refusal);
 
     const FolderListing listing = job.sourceDir.empty() ? FolderListing{} : ListFolderFiles(job.sourceDir);
@@ -120,9 +171,9 @@ RunOutcome CreateBatch(BatchJob& job, RunReporter& reporter) {
     }
     AssignOutputBases(job);
 
-    const ScriptDialect& dialect = DialectFor(job.scriptFlavour);
-    job.batchPath = job.sourceDir + std::string(dialect.FileName());
-    if (std::optional<RunMessage> failure = WriteFiles(job, dialect)) return stop(*failure);
+    const ScriptRendering rendering = RenderingFor(job);
+    job.batchPath = job.sourceDir + rendering.scriptName;
+    if (std::optional<RunMessage> failure = WriteFiles(job, rendering)) return stop(*failure);
     reporter.Show({Kind::Information, std::string(kDoneMessage), DoneDetail(job, discovery, MissingToolWarnings(job))});
     return RunOutcome::Done;
 }

@@ -18,7 +18,9 @@ const ScriptDialect& Shell() { return DialectFor(ScriptFlavour::Shell); }
 
 std::string Absolute(const std::string& folder) {
     if (folder.empty()) return folder;  // the tool is found on PATH
-    return std::filesystem::absolute(std::filesystem::path(folder)).lexically_normal().string();
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(folder), error);
+    return error ? folder : absolute.lexically_normal().string();
 }
 
 // sbatch reads an #SBATCH argument up to the first space or unquoted '#'; inside double quotes a

@@ -9,6 +9,7 @@
 
 #include "batch/build_info.h"
 #include "batch/create_batch.h"
+#include "batch/slurm_options.h"
 #include "cli/run_command.h"
 
 namespace tervanta {
@@ -37,9 +38,15 @@ constexpr std::string_view kHelpDetail =
     "  --mrt DIR           folder of swath2grid (default: empty)\n"
     "  --gdal DIR          folder of gdal_merge.py (default: empty)\n"
     "  --north N --east E --south S --west W   corner texts as typed (default: 0)\n"
-    "  --script bat|sh     the script to write: \"!process-modis.bat\" for cmd or\n"
-    "                      \"process-modis.sh\" for sh (default: " DEFAULT_SCRIPT
+    "  --script bat|sh|slurm  the script to write: \"!process-modis.bat\" for cmd,\n"
+    "                      \"process-modis.sh\" for sh, or \"process-modis.slurm\", a Slurm\n"
+    "                      job array of one task per granule, with its task list\n"
+    "                      \"process-modis.tasks\" (default: " DEFAULT_SCRIPT
     " on this platform)\n"
+    "  --slurm-partition NAME  partition of the Slurm job (default: the cluster's)\n"
+    "  --slurm-time LIMIT  time limit of each task, as sbatch --time (default: 01:00:00)\n"
+    "  --slurm-mem SIZE    memory of each task, as sbatch --mem (default: 2G)\n"
+    "  --slurm-throttle N  tasks of the array running at once (default: no limit)\n"
     "  --no-stack          do not stack the bands of each granule\n"
     "  --keep-params       keep the parameter files after reprojection\n"
     "  --keep-bands        keep the single-band files after stacking\n"
@@ -115,6 +122,10 @@ struct NamedChoices {
     std::optional<std::string> bands;
     std::optional<std::string> resolution;
     std::optional<std::string> jobs;
+    std::optional<std::string> slurmPartition;
+    std::optional<std::string> slurmTime;
+    std::optional<std::string> slurmMemory;
+    std::optional<std::string> slurmThrottle;
 };
 
 std::string* TextOption(std::string_view option, BatchJob& job, NamedChoices& choices) {
@@ -124,6 +135,10 @@ std::string* TextOption(std::string_view option, BatchJob& job, NamedChoices& ch
     if (option == "--bands") return &choices.bands.emplace();
     if (option == "--resolution") return &choices.resolution.emplace();
     if (option == "--jobs") return &choices.jobs.emplace();
+    if (option == "--slurm-partition") return &choices.slurmPartition.emplace();
+    if (option == "--slurm-time") return &choices.slurmTime.emplace();
+    if (option == "--slurm-mem") return &choices.slurmMemory.emplace();
+    if (option == "--slurm-throttle") return &choices.slurmThrottle.emplace();
     if (option == "--mrt") return &job.mrtDir;
     if (option == "--gdal") return &job.mergeDir;
     if (option == "--north") return &job.north;
@@ -131,6 +146,41 @@ std::string* TextOption(std::string_view option, BatchJob& job, NamedChoices& ch
     if (option == "--south") return &job.south;
     if (option == "--west") return &job.west;
     return nullptr;
+}
+
+// The Slurm options are taken only for the Slurm script, and only as sbatch reads them.
+std::optional<UsageError> ApplySlurmChoices(const NamedChoices& choices, BatchJob& job) {
+    const bool given = choices.slurmPartition || choices.slurmTime || choices.slurmMemory || choices.slurmThrottle;
+    if (given && job.scriptFlavour != ScriptFlavour::Slurm) {
+        return UsageError{"the --slurm- options are taken only with --script slurm"};
+    }
+    if (choices.slurmPartition) {
+        if (!IsSlurmPartition(*choices.slurmPartition)) {
+            return UsageError{"--slurm-partition takes a partition name or a comma-separated list of them, not " +
+                              *choices.slurmPartition};
+        }
+        job.slurm.partition = *choices.slurmPartition;
+    }
+    if (choices.slurmTime) {
+        if (!IsSlurmTimeLimit(*choices.slurmTime)) {
+            return UsageError{"--slurm-time takes minutes, HH:MM:SS or D-HH:MM:SS, not " + *choices.slurmTime};
+        }
+        job.slurm.timeLimit = *choices.slurmTime;
+    }
+    if (choices.slurmMemory) {
+        if (!IsSlurmMemory(*choices.slurmMemory)) {
+            return UsageError{"--slurm-mem takes megabytes or a size such as 4G, not " + *choices.slurmMemory};
+        }
+        job.slurm.memory = *choices.slurmMemory;
+    }
+    if (choices.slurmThrottle) {
+        const std::optional<int> throttle = ParseJobCount(*choices.slurmThrottle);
+        if (!throttle) {
+            return UsageError{"--slurm-throttle takes a number of tasks of at least 1, not " + *choices.slurmThrottle};
+        }
+        job.slurm.maxRunningTasks = static_cast<std::size_t>(*throttle);
+    }
+    return std::nullopt;
 }
 
 enum class Request { Run, Help, Version };
@@ -184,9 +234,12 @@ std::variant<Request, UsageError> ParseArguments(std::span<const std::string> ar
         job.scriptFlavour = ScriptFlavour::Batch;
     } else if (choices.script == "sh") {
         job.scriptFlavour = ScriptFlavour::Shell;
+    } else if (choices.script == "slurm") {
+        job.scriptFlavour = ScriptFlavour::Slurm;
     } else if (!choices.script.empty()) {
-        return UsageError{"unknown script " + choices.script + " (choose bat or sh)"};
+        return UsageError{"unknown script " + choices.script + " (choose bat, sh or slurm)"};
     }
+    if (std::optional<UsageError> error = ApplySlurmChoices(choices, job)) return *error;
 
     if (choices.jobs) {
         if (!run.requested) return UsageError{"--jobs is taken only with --run"};

@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"--product", "MOD14", "--projection", "utm", "dir"},
                   "unknown projection utm (choose geographic, albers or sinusoidal)"},
         UsageCase{
-            "UnknownScript", {"--product", "MOD14", "--script", "ps1", "dir"}, "unknown script ps1 (choose bat or sh)"},
+            "UnknownScript", {"--product", "MOD14", "--script", "ps1", "dir"}, "unknown script ps1 (choose bat, sh or slurm)"},
         UsageCase{"NoSourceFolder", {"--product", "MOD14"}, "SOURCE_DIR is missing"},
         UsageCase{"TwoSourceFolders", {"--product", "MOD14", "a", "b"}, "only one SOURCE_DIR is taken"}),
     [](const auto& info) { return std::string(info.param.name); });
