@@ -2,14 +2,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 
 #include "cli/batch_command.h"
 #include "cli/run_progress.h"
-#include "runner/batch_runner.h"
+#include "runner/run_to_end.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -52,18 +51,9 @@ int RunCreatedBatch(const BatchJob& job, const RunRequest& request, std::ostream
 
     BatchRunner runner;
     ProgressDisplay display(out, IsTerminal(out));
-    QEventLoop loop;
-    RunResult result;
-    QObject::connect(&runner, &BatchRunner::StepStarted, &loop,
-                     [&](const QString& text) { display.StepStarted(text); });
-    QObject::connect(&runner, &BatchRunner::Progress, &loop,
-                     [&](const RunProgress& progress) { display.Update(progress); });
-    QObject::connect(&runner, &BatchRunner::Finished, &loop, [&](const RunResult& finished) {
-        result = finished;
-        loop.quit();
-    });
-    runner.Start(job, {request.jobs});
-    loop.exec();
+    QObject::connect(&runner, &BatchRunner::StepStarted, [&](const QString& text) { display.StepStarted(text); });
+    QObject::connect(&runner, &BatchRunner::Progress, [&](const RunProgress& progress) { display.Update(progress); });
+    const RunResult result = RunToEnd(runner, job, {request.jobs});
     display.End();
 
     if (result.alreadyDone > 0) {

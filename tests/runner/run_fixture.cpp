@@ -1,6 +1,5 @@
 #include "tests/runner/run_fixture.h"
 
-#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -9,6 +8,7 @@
 
 #include "batch/create_batch.h"
 #include "batch/tool_folders.h"
+#include "runner/run_to_end.h"
 #include "tests/support/prepared_job.h"
 #include "tests/support/recording_reporter.h"
 
@@ -127,25 +127,17 @@ RunRecord RunFixture::Run(const BatchJob& job, int jobs,
                           const std::function<void(BatchRunner&, const RunRecord&)>& during) const {
     BatchRunner runner;
     RunRecord record;
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&runner, &BatchRunner::StepStarted, &loop, [&](const QString& text) {
+    QObject::connect(&runner, &BatchRunner::StepStarted, [&](const QString& text) {
         record.steps.push_back(text.toStdString());
         if (during) during(runner, record);
     });
-    QObject::connect(&runner, &BatchRunner::Progress, &loop,
+    QObject::connect(&runner, &BatchRunner::Progress,
                      [&](const RunProgress& progress) { record.progress.push_back(progress); });
-    QObject::connect(&runner, &BatchRunner::Finished, &loop, [&](const RunResult& result) {
-        record.result = result;
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(kRunLimit, &loop, [&] {
+    QTimer::singleShot(kRunLimit, &runner, [&] {
         ADD_FAILURE() << "the run did not finish within the limit; cancelling it";
         runner.Cancel();
     });
-    runner.Start(job, {jobs});
-    if (!finished) loop.exec();
+    record.result = RunToEnd(runner, job, {jobs});
     return record;
 }
 
