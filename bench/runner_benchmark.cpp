@@ -75,6 +75,7 @@ public:
     std::chrono::microseconds ToolTime() const {
         long long total = 0;
         for (const fs::path& calls : {MrtBin() / "calls", GdalBin() / "calls"}) {
+            if (!fs::exists(calls)) continue;
             for (const fs::directory_entry& entry : fs::directory_iterator(calls)) {
                 std::ifstream record(entry.path());
                 long long start = 0;
