@@ -17,7 +17,7 @@ bool IsSlurmTimeLimit(std::string_view text) {
 }
 
 bool IsSlurmMemory(std::string_view text) {
-    static const std::regex kMemory(R"(\d+[KMGT]?)");
+    static const std::regex kMemory(R"(\d+[KMGTkmgt]?)");
     return Matches(text, kMemory);
 }
 

@@ -21,7 +21,7 @@ struct SlurmOptions {
 // submitted, and no value can carry a space, quote or '#' that would end the #SBATCH argument.
 // "minutes", "MM:SS", "HH:MM:SS", "D-HH", "D-HH:MM", "D-HH:MM:SS", "UNLIMITED" or "INFINITE".
 bool IsSlurmTimeLimit(std::string_view text);
-// Megabytes, or a number with the suffix K, M, G or T.
+// Megabytes, or a number with the suffix K, M, G or T (either case).
 bool IsSlurmMemory(std::string_view text);
 // One partition name or a comma-separated list of them.
 bool IsSlurmPartition(std::string_view text);
