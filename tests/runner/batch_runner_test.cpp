@@ -102,7 +102,7 @@ TEST_F(BatchRunnerTest, CallsEachGranulesStepsInOrderWithTheScriptsArgumentsAndE
 
         const std::string workingFolder = BatchRunner::WorkingFolder(job, i).toStdString();
         for (const CallRecord* call : {&swath2grid, &python}) {
-            EXPECT_TRUE(fs::equivalent(call->workingFolder, workingFolder)) << call->workingFolder;
+            EXPECT_EQ(FolderText(call->workingFolder), workingFolder);
             EXPECT_EQ(call->environment.at("MRTDATADIR"), FolderText(tools.path() / "MRTSwath" / "data"));
             EXPECT_EQ(call->environment.at("PYTHONPATH"), FolderText(tools.path() / "FWTools") + "pymod");
             EXPECT_TRUE(call->environment.at("PATH")->starts_with(FolderText(gdalBin) + kPathSeparator))
