@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Builds Tervanta and runs every test: the whole suite, the core under the sanitizers, a bounded
-# fuzzing run over discovery and the writers, and the core and tervanta-batch as Windows programs
-# under Wine.
+# fuzzing run over discovery and the writers, and the whole tool as Windows programs under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +26,9 @@ build/fuzz/tests/fuzz/tervanta_discovery_fuzzer -max_total_time="${TERVANTA_FUZZ
 export WINEPREFIX="$PWD/build/windows/wine" WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 mkdir -p build/windows
 wineboot --init
+# Qt for Windows: built from Debian's qt6-base source once per machine, into the user's cache
+# (tens of minutes the first time; see the README), where the preset's toolchain file finds it.
+scripts/build-qt-windows.sh >/dev/null
 cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows

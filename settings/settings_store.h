@@ -12,7 +12,9 @@ namespace tervanta {
 
 class SettingsStore {
 public:
-    // The platform's native per-user store: the registry on Windows, a .conf file elsewhere.
+    // The user's own store: on Windows the registry key
+    // HKEY_CURRENT_USER\Software\VB and VBA Program Settings\Tervanta, elsewhere Qt's native
+    // per-user store (~/.config/Tervanta.conf on Linux).
     SettingsStore();
     // An INI file at filePath, so that tests never touch the user's store.
     explicit SettingsStore(const QString& filePath);

@@ -334,9 +334,10 @@ private slots:
         QWidget* widget = f->Find<QWidget>("start");
         for (int i = 0; i < expected.size(); ++i) {
             order << widget->objectName();
+            // A widget that hands its focus on (the spin box's own line edit, on Windows) is no stop.
             do {
                 widget = widget->nextInFocusChain();
-            } while (widget->objectName().isEmpty() || widget->focusPolicy() == Qt::NoFocus);
+            } while (widget->objectName().isEmpty() || widget->focusPolicy() == Qt::NoFocus || widget->focusProxy());
         }
         QCOMPARE(order, expected);
         Q_UNUSED(window);
