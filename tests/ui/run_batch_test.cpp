@@ -1,0 +1,204 @@
+// "Run Batch": the window creates the batch, runs it with the runner behind a progress dialog that
+// keeps the window's event loop turning, and ends with the run's summary. Stand-ins play swath2grid
+// and Python.
+
+#include <QDir>
+#include <QFile>
+#include <QProgressDialog>
+#include <QSpinBox>
+#include <QThread>
+
+#include "batch/build_info.h"
+#include "batch/tool_folders.h"
+#include "runner/batch_runner.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/run_progress_dialog.h"
+
+namespace tervanta {
+
+using testing::WindowFixture;
+
+namespace {
+
+#ifdef _WIN32
+const QString kPython = QStringLiteral("python.exe");
+#else
+const QString kPython = QStringLiteral("python3");
+#endif
+
+const QStringList kGranules{"MOD02QKM.A2010183.0500.005.2010183141919", "MOD02QKM.A2010183.0505.005.2010183141919",
+                            "MOD02QKM.A2010183.0510.005.2010183141919"};
+const QStringList kTimes{"0500", "0505", "0510"};
+constexpr int kRunTimeoutMs = 60000;
+
+}  // namespace
+
+class RunBatchTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WindowFixture> f;
+    std::unique_ptr<QTemporaryDir> tools;
+    QString source;
+    QString mrtBin;
+    QString gdalBin;
+
+    QString Stack(int granule) const { return source + "A2010183_" + kTimes[granule] + "_res.tif"; }
+    QString Band(int granule, int band) const {
+        return source + "A2010183_" + kTimes[granule] + "_res_EV_250_RefSB_b" + QString::number(band) + ".tif";
+    }
+    QString Parameters(int granule) const { return source + kGranules[granule] + ".prm"; }
+
+    // Files beside both stand-ins that make them fail or sleep on purpose.
+    void Steer(const QString& name, const QByteArray& content) const {
+        for (const QString& folder : {mrtBin, gdalBin}) {
+            QFile file(folder + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+    }
+
+    void OpenForTheFolder() {
+        f->Open();
+        f->Type(f->Field("txtSourceDir"), source);
+        f->Type(f->Field("txtMRTDir"), mrtBin);
+        f->Type(f->Field("txtFWToolsDir"), gdalBin);
+        f->ChooseProduct("MOD02QKM");
+    }
+
+    void WaitForTheEnd() const { QTRY_VERIFY_WITH_TIMEOUT(!f->desktop.messages.isEmpty(), kRunTimeoutMs); }
+
+private slots:
+    void init() {
+        // The runner starts $PYTHON when it is set; these runs use the stand-in found on PATH.
+        qunsetenv("PYTHON");
+        f = std::make_unique<WindowFixture>();
+        tools = std::make_unique<QTemporaryDir>();
+        source = QDir::toNativeSeparators(f->granulesDir.path() + '/');
+        for (int i = 0; i < kGranules.size(); ++i) {
+            for (const QString& name :
+                 {kGranules[i] + ".hdf", "MOD03.A2010183." + kTimes[i] + ".005.2010183123456.hdf"}) {
+                QFile file(source + name);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }
+        QVERIFY(QDir(tools->path()).mkpath("MRTSwath/bin") && QDir(tools->path()).mkpath("MRTSwath/data"));
+        QVERIFY(QDir(tools->path()).mkpath("FWTools/bin"));
+        mrtBin = QDir::toNativeSeparators(tools->path() + "/MRTSwath/bin/");
+        gdalBin = QDir::toNativeSeparators(tools->path() + "/FWTools/bin/");
+        QVERIFY(QFile::copy(TERVANTA_TOOL_STANDIN,
+                            mrtBin + QString::fromUtf8(kSwath2gridProgram.data(), kSwath2gridProgram.size())));
+        QVERIFY(QFile::copy(TERVANTA_TOOL_STANDIN, gdalBin + kPython));
+        QFile merge(gdalBin + "gdal_merge.py");
+        QVERIFY(merge.open(QIODevice::WriteOnly));
+    }
+    void cleanup() {
+        f.reset();
+        tools.reset();
+    }
+
+    void runBatchProcessesEveryGranuleAndShowsTheSummary() {
+        OpenForTheFolder();
+        f->Find<QSpinBox>("spnJobs")->setValue(2);
+        f->Click("cmdRun");
+        QVERIFY(f->window->runProgress() != nullptr);
+        QVERIFY(f->window->runProgress()->isVisible());
+        WaitForTheEnd();
+
+        QCOMPARE(f->desktop.messages.size(), 1);
+        QCOMPARE(f->desktop.messages[0].kind, MessageKind::Information);
+        QCOMPARE(f->desktop.messages[0].text,
+                 QString("Finished: reprojected 3 of 3 granules, stacked 3 of 3. Nothing failed."));
+        for (int i = 0; i < kGranules.size(); ++i) {
+            QVERIFY(QFile::exists(Stack(i)));
+            QVERIFY(!QFile::exists(Parameters(i)));
+            QVERIFY(!QFile::exists(Band(i, 0)));
+        }
+        QCOMPARE(f->store.ReadSetting(kJobsSetting), QString("2"));
+        QCOMPARE(f->store.ReadSetting(kModTypeSetting), QString("MOD02QKM"));
+        QTRY_VERIFY(f->window->runner() == nullptr);
+        QVERIFY(f->window->runProgress() == nullptr);
+    }
+
+    void aFailedGranuleIsNamedWithItsLogAndKeepsItsFiles() {
+        Steer("fail-on.txt", kGranules[1].toUtf8() + '\n');
+        OpenForTheFolder();
+        f->Click("cmdRun");
+        WaitForTheEnd();
+
+        const testing::ShownMessage& shown = f->desktop.messages.front();
+        QCOMPARE(shown.kind, MessageKind::Error);
+        QCOMPARE(shown.text,
+                 "Finished: reprojected 2 of 3 granules, stacked 2 of 3. Failed: " + kGranules[1] + " (reprojection).");
+        QVERIFY2(shown.detail.contains(kGranules[1] + " (reprojection): "), qPrintable(shown.detail));
+        const QString logPath = shown.detail.section(kGranules[1] + " (reprojection): ", 1).section('\n', 0, 0);
+        QVERIFY2(QFile::exists(logPath), qPrintable(logPath));
+        QVERIFY(QFile::exists(Parameters(1)));
+        QVERIFY(!QFile::exists(Stack(1)));
+        QVERIFY(QFile::exists(Stack(0)) && QFile::exists(Stack(2)));
+    }
+
+    void cancelEndsTheRunKeepingEveryParameterFileAndNoPartialOutput() {
+        Steer("sleep-ms.txt", "30000");
+        OpenForTheFolder();
+        f->Find<QSpinBox>("spnJobs")->setValue(3);
+        f->Click("cmdRun");
+        // Every granule's swath2grid is under way, each past its first band file.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Band(0, 0)) && QFile::exists(Band(1, 0)) && QFile::exists(Band(2, 0)),
+                                 kRunTimeoutMs);
+        auto* cancel = f->window->runProgress()->findChild<QPushButton*>();
+        QVERIFY(cancel != nullptr);
+        cancel->click();
+        WaitForTheEnd();
+
+        QCOMPARE(f->desktop.messages.front().kind, MessageKind::Error);
+        QVERIFY2(f->desktop.messages.front().detail.startsWith("Cancelled"),
+                 qPrintable(f->desktop.messages.front().detail));
+        for (int i = 0; i < kGranules.size(); ++i) {
+            QVERIFY(QFile::exists(Parameters(i)));
+            QVERIFY(!QFile::exists(Band(i, 0)));
+            QVERIFY(!QFile::exists(Stack(i)));
+        }
+    }
+
+    void theJobsSettingStartsAtTheCoreCountThenAsStored() {
+        f->Open();
+        QCOMPARE(f->Find<QSpinBox>("spnJobs")->value(), std::max(1, QThread::idealThreadCount()));
+        f.reset();
+        f = std::make_unique<WindowFixture>();
+        f->store.StoreSetting(kJobsSetting, "3");
+        f->Open();
+        QCOMPARE(f->Find<QSpinBox>("spnJobs")->value(), 3);
+    }
+
+    void theProgressDialogShowsCountsAndTimeLeft() {
+        RunProgressDialog dialog(nullptr);
+        dialog.ShowStep("Reprojecting 3 of 120: " + kGranules[0]);
+        RunProgress progress;
+        progress.done = 12;
+        progress.failed = 1;
+        progress.alreadyDone = 3;
+        progress.total = 120;
+        progress.elapsed = std::chrono::seconds(42);
+        dialog.ShowProgress(progress);
+        QCOMPARE(dialog.maximum(), 120);
+        QCOMPARE(dialog.value(), 12);
+        QCOMPARE(dialog.labelText(), "Reprojecting 3 of 120: " + kGranules[0] +
+                                         "\n12 of 120 granules done, 1 failed, 3 already done\n"
+                                         "0:00:42 elapsed, time left known after the first granule");
+        progress.timeLeft = std::chrono::seconds(310);
+        dialog.ShowProgress(progress);
+        QVERIFY(dialog.labelText().endsWith("0:00:42 elapsed, about 0:05:10 left"));
+    }
+
+    void theAboutBoxShowsTheVersion() {
+        f->Open();
+        f->Click("cmdAbout");
+        QCOMPARE(f->desktop.messages.size(), 1);
+        QCOMPARE(f->desktop.messages[0].text, "Tervanta " + QString::fromUtf8(kVersion.data(), kVersion.size()));
+    }
+};
+
+}  // namespace tervanta
+
+QTEST_MAIN(tervanta::RunBatchTest)
+#include "run_batch_test.moc"
