@@ -140,6 +140,19 @@ TEST_F(BatchRunnerTest, KeepsEveryOptionalFileAndStacksNothingAsTheJobSays) {
     }
 }
 
+// No shell reads the calls' arguments, so nothing in a folder's name needs escaping.
+TEST_F(BatchRunnerTest, PassesFolderNamesWithSpacesAndShellCharactersAsTheyAre) {
+    PlaceIn("HDF & tools (2010) 100% ^! 'x'");
+    AddGranules(2);
+    const BatchJob job = CreateJob();
+    const RunRecord run = Run(job, 2);
+
+    EXPECT_TRUE(run.result.Succeeded()) << run.result.summary.toStdString();
+    EXPECT_EQ(CallsMentioning(GranuleName(0)).at(0).arguments, std::vector<std::string>{"-pf=" + ParameterFile(0)});
+    EXPECT_EQ(CallsMentioning("-separate").at(0).arguments.at(0), FolderText(gdalBin) + "gdal_merge.py");
+    EXPECT_TRUE(Exists(StackFile(0)) && Exists(StackFile(1)));
+}
+
 class RunnerJobsTest : public testing::RunFixture, public ::testing::WithParamInterface<int> {};
 
 TEST_P(RunnerJobsTest, RunsAtMostTheChosenNumberOfGranulesAtOnce) {
@@ -267,7 +280,7 @@ TEST_F(BatchRunnerTest, RerunSkipsGranulesWhoseOutputIsNewerThanTheirGranule) {
     Run(CreateJob(), 3);
     ASSERT_FALSE(Exists(StackFile(1)));
     // Granule 3 was downloaded again after its stack was made.
-    fs::last_write_time(source.path() / (GranuleName(2) + ".hdf"),
+    fs::last_write_time(sourceFolder / (GranuleName(2) + ".hdf"),
                         fs::file_time_type::clock::now() + std::chrono::hours(1));
     Steer("fail-on.txt", "");
     fs::remove_all(mrtBin / "calls");

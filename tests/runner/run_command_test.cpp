@@ -19,8 +19,8 @@ struct CommandResult {
 class RunCommandTest : public testing::RunFixture {
 protected:
     CommandResult RunWith(std::vector<std::string> options) const {
-        std::vector<std::string> arguments{
-            "--product", "MOD02QKM", "--mrt", mrtBin.string(), "--gdal", gdalBin.string(), source.path().string()};
+        std::vector<std::string> arguments{"--product",      "MOD02QKM",           "--mrt", mrtBin.string(), "--gdal",
+                                           gdalBin.string(), sourceFolder.string()};
         arguments.insert(arguments.begin(), options.begin(), options.end());
         std::ostringstream out;
         std::ostringstream err;
@@ -29,7 +29,7 @@ protected:
     }
 
     std::string LogOf(int granule) const {
-        return testing::FolderText(source.path() / "tervanta-run" / GranuleName(granule)) + "output.log";
+        return testing::FolderText(sourceFolder / "tervanta-run" / GranuleName(granule)) + "output.log";
     }
 };
 

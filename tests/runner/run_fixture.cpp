@@ -69,10 +69,18 @@ std::string FolderText(const fs::path& folder) {
     return folder.string() + static_cast<char>(fs::path::preferred_separator);
 }
 
-RunFixture::RunFixture()
-    : mrtBin(tools.path() / "MRTSwath" / "bin"), gdalBin(tools.path() / "FWTools" / "bin"), pythonName(kPythonName) {
+RunFixture::RunFixture() : pythonName(kPythonName) { PlaceIn(""); }
+
+void RunFixture::PlaceIn(const std::string& folderName) {
+    const auto in = [&](const fs::path& root) {
+        return folderName.empty() ? root : root / fs::path(std::u8string(folderName.begin(), folderName.end()));
+    };
+    sourceFolder = in(source.path());
+    mrtBin = in(tools.path()) / "MRTSwath" / "bin";
+    gdalBin = in(tools.path()) / "FWTools" / "bin";
+    fs::create_directories(sourceFolder);
     fs::create_directories(mrtBin);
-    fs::create_directories(tools.path() / "MRTSwath" / "data");
+    fs::create_directories(mrtBin.parent_path() / "data");
     fs::create_directories(gdalBin);
     fs::copy_file(TERVANTA_TOOL_STANDIN, mrtBin / std::string(kSwath2gridProgram));
     fs::copy_file(TERVANTA_TOOL_STANDIN, gdalBin / pythonName);
@@ -85,8 +93,8 @@ void RunFixture::AddGranules(int count) {
     for (int i = 0; i < count; ++i) {
         const std::string key = "A2010183." + TimeOf(i);
         for (const std::string& name : {GranuleName(i) + ".hdf", "MOD03." + key + ".005.2010183123456.hdf"}) {
-            source.AddFiles({name});
-            fs::last_write_time(source.path() / name, written);
+            std::ofstream(sourceFolder / name).close();
+            fs::last_write_time(sourceFolder / name, written);
         }
     }
 }
@@ -95,14 +103,14 @@ std::string RunFixture::GranuleName(int granule) {
     return "MOD02QKM.A2010183." + TimeOf(granule) + ".005.2010183141919";
 }
 
-std::string RunFixture::ParameterFile(int granule) const { return source.text() + GranuleName(granule) + ".prm"; }
+std::string RunFixture::ParameterFile(int granule) const { return SourceText() + GranuleName(granule) + ".prm"; }
 
 std::string RunFixture::BandFile(int granule, int band) const {
-    return source.text() + "A2010183_" + TimeOf(granule) + "_res_EV_250_RefSB_b" + std::to_string(band) + ".tif";
+    return SourceText() + "A2010183_" + TimeOf(granule) + "_res_EV_250_RefSB_b" + std::to_string(band) + ".tif";
 }
 
 std::string RunFixture::StackFile(int granule) const {
-    return source.text() + "A2010183_" + TimeOf(granule) + "_res.tif";
+    return SourceText() + "A2010183_" + TimeOf(granule) + "_res.tif";
 }
 
 void RunFixture::Steer(const std::string& file, const std::string& content) const {
@@ -112,7 +120,7 @@ void RunFixture::Steer(const std::string& file, const std::string& content) cons
 void RunFixture::RemovePython() const { fs::remove(gdalBin / pythonName); }
 
 BatchJob RunFixture::CreateJob(const std::function<void(BatchJob&)>& change) const {
-    BatchJob job = JobFor("MOD02QKM", source.text());
+    BatchJob job = JobFor("MOD02QKM", SourceText());
     job.scriptFlavour = DefaultScriptFlavour();
     job.mrtDir = FolderText(mrtBin);
     job.mergeDir = FolderText(gdalBin);

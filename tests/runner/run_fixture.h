@@ -19,6 +19,9 @@
 
 namespace tervanta::testing {
 
+// The folder as a folder text: ending with the platform's separator.
+std::string FolderText(const std::filesystem::path& folder);
+
 struct CallRecord {
     std::string program;  // the stand-in's name without extension: "swath2grid", "python3"
     std::vector<std::string> arguments;
@@ -50,6 +53,10 @@ protected:
     std::string StackFile(int granule) const;
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
 
+    // Moves the source folder and the tool folders, still empty, into folders of this name.
+    void PlaceIn(const std::string& folderName);
+    std::string SourceText() const { return FolderText(sourceFolder); }
+
     // Writes a control file of the stand-ins (fail-on.txt, sleep-ms.txt, burn-ms.txt) beside both.
     void Steer(const std::string& file, const std::string& content) const;
     void RemovePython() const;
@@ -66,11 +73,10 @@ protected:
 
     TempFolder source;
     TempFolder tools;
+    std::filesystem::path sourceFolder;
     std::filesystem::path mrtBin;
     std::filesystem::path gdalBin;
     std::string pythonName;
 };
-
-std::string FolderText(const std::filesystem::path& folder);
 
 }  // namespace tervanta::testing
