@@ -82,7 +82,8 @@ fail() {
 }
 
 echo "Building Qt $version for Windows once for this machine, into $folder" >&2
-echo "(about 25 CPU-minutes, on ${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)} cores here; log: $log)" >&2
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+echo "(about 50 CPU-minutes, $jobs compile jobs at once; log: $log)" >&2
 
 # apt-get source needs deb-src entries: a private copy of the machine's own entries, with its own
 # package lists, leaves the system's apt configuration as it is.
@@ -121,7 +122,7 @@ cp "$wine_headers/pktdef.h" "$wintab/"
 
 cmake -S "$folder/work/source" -B "$folder/work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >>"$log" 2>&1 || fail "configuring"
-cmake --build "$folder/work/build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >>"$log" 2>&1 || fail "compiling"
+cmake --build "$folder/work/build" --parallel "$jobs" >>"$log" 2>&1 || fail "compiling"
 cmake --install "$folder/work/build" >>"$log" 2>&1 || fail "installing"
 
 rm -rf "$folder/work"
