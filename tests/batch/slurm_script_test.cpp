@@ -138,6 +138,8 @@ struct ChdirCase {
     const char* line;
 };
 
+void PrintTo(const ChdirCase& folder, std::ostream* out) { *out << folder.sourceDir; }
+
 class SlurmChdir : public ::testing::TestWithParam<ChdirCase> {};
 
 // sbatch ends an argument at a space and reads a backslash as an escape; the folder can hold
