@@ -14,6 +14,11 @@ rm -rf dist
 mkdir -p dist
 dist="$PWD/dist"
 
+# One time for every package: the changelog's date, and the time stamp that stripping writes
+# into a Windows program, so that the installer and the zip carry the same bytes.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+export SOURCE_DATE_EPOCH
+
 # The compiler and linker hardening that Debian's own package builds use.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B build/package-linux -G Ninja -DCMAKE_BUILD_TYPE=Release -DTERVANTA_BUILD_TESTS=OFF \
