@@ -77,6 +77,11 @@ class OneNodeCluster:
                            capture_output=True, timeout=30)
         for pid_file in self.pid_files:
             self._end(pid_file)
+            # A second stop must not signal whatever process has taken the pid since.
+            try:
+                os.remove(pid_file)
+            except OSError:
+                pass
 
     def command(self, *arguments, variables=None, timeout=60):
         """Runs a Slurm client against this cluster, with variables added to its environment."""

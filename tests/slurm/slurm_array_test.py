@@ -10,6 +10,7 @@ Exits 77 when every test of TEST_CLASS was skipped, so that CTest reports the sk
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -283,7 +284,13 @@ def main():
     global TERVANTA_BATCH
     TERVANTA_BATCH, chosen = sys.argv[1], sys.argv[2]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(globals()[chosen])
-    result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
+    # Ended from outside (CTest's timeout, Ctrl-C), the test still stops the cluster's daemons.
+    signal.signal(signal.SIGTERM, signal.default_int_handler)
+    try:
+        result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
+    finally:
+        if SlurmArrayOnOneNodeCluster.cluster is not None:
+            SlurmArrayOnOneNodeCluster.cluster.stop()
     for _, reason in result.skipped:
         print("skipped: " + reason)
     if not result.wasSuccessful():
