@@ -156,14 +156,14 @@ class RunnerJobsTest : public testing::RunFixture, public ::testing::WithParamIn
 TEST_P(RunnerJobsTest, RunsAtMostTheChosenNumberOfGranulesAtOnce) {
     const int jobs = GetParam();
     AddGranules(6);
-    Steer("sleep-ms.txt", "300");
+    Steer("sleep-ms.txt", "1000");
     const RunRecord run = Run(CreateJob([](BatchJob& job) { job.stackBands = false; }), jobs);
 
     ASSERT_TRUE(run.result.Succeeded()) << run.result.summary.toStdString();
     const std::vector<CallRecord> calls = Calls();
     ASSERT_EQ(calls.size(), 6u);
     EXPECT_LE(MostAtOnce(calls), static_cast<std::size_t>(jobs));
-    // 300 ms apiece leaves ample time for the chosen number to overlap.
+    // A second apiece leaves ample time for the chosen number to overlap, even when Wine starts them.
     EXPECT_EQ(MostAtOnce(calls), static_cast<std::size_t>(jobs));
 }
 
