@@ -14,9 +14,10 @@ Tervanta pairs every MODIS granule in a folder (MOD02QKM, MOD02HKM,
 MOD021KM or MOD14, Terra or Aqua) with the MOD03 geolocation file of its
 acquisition time and writes one MRTSwath parameter file per granule and
 one script that reprojects them with swath2grid and stacks each granule's
-bands into one GeoTIFF with gdal_merge.py. It never runs those tools
-itself. It comes as a desktop tool, tervanta, and as a command for
-scripts, tervanta-batch.]])
+bands into one GeoTIFF with gdal_merge.py, for cmd, sh or a Slurm job
+array. It can also run that work itself, several granules at a time.
+It comes as a desktop tool, tervanta, and as a command for scripts,
+tervanta-batch.]])
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
@@ -34,6 +35,12 @@ if(WIN32)
   install(FILES README.md DESTINATION . RENAME README.txt)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   install(FILES packaging/THIRD-PARTY.txt DESTINATION .)
+  if(TERVANTA_BUILD_WINDOWS)
+    # Qt is linked in statically: the LGPL asks for its own text, and for that of the GPL it
+    # builds on, to come with the programs.
+    install(FILES /usr/share/common-licenses/LGPL-3 DESTINATION . RENAME LGPL-3.txt)
+    install(FILES /usr/share/common-licenses/GPL-3 DESTINATION . RENAME GPL-3.txt)
+  endif()
 
   set(CPACK_GENERATOR NSIS ZIP)
   set(CPACK_PACKAGE_INSTALL_DIRECTORY Tervanta)
@@ -52,6 +59,9 @@ if(WIN32)
     set(CPACK_PACKAGE_EXECUTABLES tervanta Tervanta)
     set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
     set(CPACK_NSIS_INSTALLED_ICON_NAME tervanta.exe)
+    # The installer and uninstaller show the icon that app/ draws for tervanta.exe.
+    set(CPACK_NSIS_MUI_ICON "${PROJECT_BINARY_DIR}/app/tervanta.ico")
+    set(CPACK_NSIS_MUI_UNIICON "${PROJECT_BINARY_DIR}/app/tervanta.ico")
     set(CPACK_NSIS_MUI_FINISHPAGE_RUN tervanta.exe)
   endif()
 else()

@@ -52,6 +52,14 @@ def expected_programs():
     return programs
 
 
+def expected_texts():
+    texts = ["LICENSE.txt", "README.txt", "THIRD-PARTY.txt"]
+    if "tervanta.exe" in expected_programs():
+        # The licence texts of the Qt linked into the programs.
+        texts += ["GPL-3.txt", "LGPL-3.txt"]
+    return texts
+
+
 def windows_path(path):
     """The path as Wine's Windows programs see it: the Unix root is drive Z:."""
     return "Z:" + os.path.abspath(path).replace("/", "\\")
@@ -205,7 +213,7 @@ class PortableZip(unittest.TestCase, BatchToolChecks):
                 unpacked.extractall(folder)
             top = os.path.join(folder, os.path.basename(archive)[: -len(".zip")])
             self.assertEqual(sorted(os.listdir(top)),
-                             sorted(expected_programs() + ["LICENSE.txt", "README.txt", "THIRD-PARTY.txt"]))
+                             sorted(expected_programs() + expected_texts()))
             self.assert_batch_tool_works(windows_path(os.path.join(top, "tervanta-batch.exe")), version)
 
 
