@@ -105,6 +105,7 @@ public:
     std::vector<std::string> ExitLines() const override { return {}; }
 };
 
+// The dialect a flavour's lines are written in; the Slurm job array's are sh's.
 const ScriptDialect& DialectFor(ScriptFlavour flavour);
 
 }  // namespace tervanta

@@ -14,7 +14,7 @@
 namespace tervanta {
 namespace {
 
-const ScriptDialect& Shell() { return DialectFor(ScriptFlavour::Shell); }
+const ScriptDialect& Shell() { return DialectFor(ScriptFlavour::Slurm); }
 
 std::string Absolute(const std::string& folder) {
     if (folder.empty()) return folder;  // the tool is found on PATH
