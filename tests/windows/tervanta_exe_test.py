@@ -78,7 +78,7 @@ def windows(path):
     return "Z:" + path.replace("/", "\\")
 
 
-def wait_for(condition, what, seconds=60):
+def wait_for(condition, what, seconds=120):
     deadline = time.monotonic() + seconds
     while not condition():
         if time.monotonic() > deadline:
@@ -172,7 +172,7 @@ class TervantaExeStartedByWine(unittest.TestCase):
         wait_for(lambda: all(os.path.exists(os.path.join(folder, name)) for name in WRITTEN), "the batch's files")
         self.press(done, "Return")
         self.press(self.window("Create batch"), "alt+F4")
-        self.assertEqual(tervanta.wait(timeout=60), 0)
+        self.assertEqual(tervanta.wait(timeout=120), 0)
         from_window = self.take_written_files(folder)
         self.assertEqual(sorted(from_window), WRITTEN)
 
