@@ -8,8 +8,8 @@
 
 namespace tervanta {
 
-void FillScriptStep(const ScriptDialect& dialect, const GranuleSteps& granule, std::size_t granuleCount,
-                    StepKind kind, ScriptStep& step) {
+void FillScriptStep(const ScriptDialect& dialect, const GranuleSteps& granule, std::size_t granuleCount, StepKind kind,
+                    ScriptStep& step) {
     const bool reprojection = kind == StepKind::Reprojection;
     step.granule = granule.number;
     step.afterReprojection = !reprojection;

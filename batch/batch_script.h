@@ -21,8 +21,8 @@ struct ScriptStep;
 std::vector<std::string> EnvironmentLines(const BatchJob& job, const ScriptDialect& dialect);
 
 // The texts of one step of a granule as dialect writes them: progress, call, failure, removals.
-void FillScriptStep(const ScriptDialect& dialect, const GranuleSteps& granule, std::size_t granuleCount,
-                    StepKind kind, ScriptStep& step);
+void FillScriptStep(const ScriptDialect& dialect, const GranuleSteps& granule, std::size_t granuleCount, StepKind kind,
+                    ScriptStep& step);
 
 // What stands before the per-granule commands: the preamble, the tools' environment and the
 // run's tallies.

@@ -115,7 +115,11 @@ std::optional<RunMessage> WriteFiles(const BatchJob& job, const ScriptRendering&
     script.WriteLines(rendering.headerLines);
     if (std::optional<RunMessage> failure = WriteParameterFiles(job)) return abandon(failure);
     rendering.emitCommands([&commands](const std::vector<std::string>& lines) { commands.WriteLines(lines); });
-    if (std::string reason = commands.Close(); !reason.empty()) return failed(commands, reason, job.granuleCount);
+    if (commandsFile) {
+        if (std::string reason = commandsFile->Close(); !reason.empty()) {
+            return failed(*commandsFile, reason, job.granuleCount);
+        }
+    }
     if (std::string reason = script.Close(); !reason.empty()) return failed(script, reason, job.granuleCount);
 
     if (!rendering.logFolderName.empty()) {
