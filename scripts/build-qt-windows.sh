@@ -109,7 +109,8 @@ apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_di
 
 # The +dfsg tarball lacks the tablet headers that the windows platform plugin includes; Wine's
 # (LGPL) declare the same interface, but lean on two macros of Wine's own windef.h and lack the API
-# calling-convention macro that Qt's function-pointer types use: define them ahead of Wine's text.
+# calling-convention macro that Qt's function-pointer types use: define them ahead of Wine's text,
+# the types' names standing for their wide variants, as Qt builds with UNICODE.
 wintab="$folder/work/source/src/3rdparty/wintab"
 wine_headers=/usr/include/wine/wine/windows
 mkdir -p "$wintab"
