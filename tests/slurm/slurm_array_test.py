@@ -289,8 +289,10 @@ def main():
     try:
         result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
     finally:
-        if SlurmArrayOnOneNodeCluster.cluster is not None:
-            SlurmArrayOnOneNodeCluster.cluster.stop()
+        cluster = SlurmArrayOnOneNodeCluster.cluster
+        if cluster is not None:
+            cluster.stop()
+            shutil.rmtree(cluster.folder, ignore_errors=True)
     for _, reason in result.skipped:
         print("skipped: " + reason)
     if not result.wasSuccessful():
