@@ -33,6 +33,7 @@ SETTINGS_KEY = r"HKCU\Software\VB and VBA Program Settings\Tervanta\Directories"
 # files a few seconds later.
 UNINSTALL_SECONDS = 60
 WINE_CALL_SECONDS = 120
+SERVER_LINGER_SECONDS = 60
 
 wine_prefix = None
 
@@ -80,11 +81,12 @@ class WinePrefix:
         # No Mono or Gecko: a fresh prefix would otherwise offer to download them.
         self.environment = dict(os.environ, WINEPREFIX=self.path, WINEDEBUG="-all",
                                 WINEDLLOVERRIDES="mscoree,mshtml=")
-        # A server that stays up between the calls spares each call seconds of Wine's start-up.
-        # It and the Windows services that wineboot starts go on in the background, so their
-        # output goes nowhere rather than into a pipe that would never close.
+        # A server that stays up between the calls spares each call seconds of Wine's start-up,
+        # and ends by itself a minute after the last call should the test be killed. It and the
+        # Windows services that wineboot starts go on in the background, so their output goes
+        # nowhere rather than into a pipe that would not close before they end.
         quiet = {"env": self.environment, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
-        subprocess.run(["wineserver", "--persistent"], check=True, **quiet)
+        subprocess.run(["wineserver", "--persistent=%d" % SERVER_LINGER_SECONDS], check=True, **quiet)
         if subprocess.run(["wineboot", "--init"], **quiet).returncode != 0:
             self.close()
             raise AssertionError("wineboot --init could not make a Wine prefix")
