@@ -50,7 +50,18 @@ if(WIN32)
   set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
   # Wine here runs 64-bit programs only, and a 32-bit installer would report success there while
   # installing nothing; Debian's NSIS has the 64-bit stubs.
-  set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+  # The installer's own file properties show the version, as the programs' do.
+  set(CPACK_NSIS_DEFINES [[
+Target amd64-unicode
+VIProductVersion @PROJECT_VERSION@.0
+VIFileVersion @PROJECT_VERSION@.0
+VIAddVersionKey ProductName "Tervanta"
+VIAddVersionKey ProductVersion "@PROJECT_VERSION@"
+VIAddVersionKey FileVersion "@PROJECT_VERSION@"
+VIAddVersionKey FileDescription "Tervanta @PROJECT_VERSION@ installer"
+VIAddVersionKey CompanyName "@CPACK_PACKAGE_VENDOR@"
+VIAddVersionKey LegalCopyright "MIT licence"]])
+  string(CONFIGURE "${CPACK_NSIS_DEFINES}" CPACK_NSIS_DEFINES @ONLY)
   set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
   set(CPACK_NSIS_CONTACT "${TERVANTA_CONTACT_EMAIL}")
   set(CPACK_NSIS_URL_INFO_ABOUT "${TERVANTA_WEB_ADDRESS}")

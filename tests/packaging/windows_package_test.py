@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """The Windows installer and portable zip in dist/ as an analyst uses them, under Wine, in a Wine
-prefix of the test's own: the installer runs silently (/S) into Program Files with a Start-menu
-folder and an entry among the installed programs, the installed tervanta-batch.exe shows its
-version and writes a batch, and the silent uninstaller removes every file it installed while the
-analyst's settings, generated files and own files stay. The zip holds the same files and runs from
-any folder.
+prefix of the test's own: the installer's file properties show its version, it runs silently (/S)
+into Program Files with a Start-menu folder and an entry among the installed programs, the
+installed tervanta-batch.exe shows its version and writes a batch, and the silent uninstaller
+removes every file it installed while the analyst's settings, generated files and own files stay.
+The zip holds the same files and runs from any folder.
 
 Usage: windows_package_test.py DIST_DIR WINDOWS_BUILD_DIR [TEST_NAME...]
 
@@ -204,6 +204,18 @@ class InstalledUnderWine(unittest.TestCase, BatchToolChecks):
         self.assertEqual(wine_prefix.registry_value(UNINSTALL_KEY, "DisplayVersion"), self.version)
         self.assertEqual(wine_prefix.registry_value(UNINSTALL_KEY, "UninstallString"),
                          '"%s\\Uninstall.exe"' % INSTALL_FOLDER)
+
+
+class InstallerFile(unittest.TestCase):
+    def test_file_properties_show_the_version_of_its_name(self):
+        installer = installer_file()
+        version = package_testing.package_version(installer, "Tervanta-")
+        with open(installer, "rb") as data:
+            # The version resource's texts are UTF-16, aligned like everything in it.
+            info = data.read().decode("utf-16-le", errors="replace")
+        for name in ("FileVersion", "ProductVersion"):
+            self.assertTrue(re.search(name + "\0+" + re.escape(version) + "\0", info),
+                            "the version information of %s has no %s %s" % (installer, name, version))
 
 
 class PortableZip(unittest.TestCase, BatchToolChecks):
