@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The Debian package in dist/ as an analyst installs it: apt-get installs it with the dependencies
 it declares, tervanta-batch runs from PATH, the desktop entry validates and names an installed
-program and icon, the man page documents every option, lintian finds no error, and removing the
-package leaves none of its files.
+program and icon, the man page documents every option, lintian finds no error or warning, and
+removing the package leaves none of its files.
 
 The package is installed system-wide, so the install tests run as root (as CI does) or with
 password-less sudo, and skip otherwise.
