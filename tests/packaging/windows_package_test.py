@@ -256,8 +256,9 @@ class UninstalledUnderWine(unittest.TestCase):
 
         uninstall = wine_prefix.wine(INSTALL_FOLDER + r"\Uninstall.exe", "/S")
         self.assertEqual(uninstall.returncode, 0, uninstall.stderr)
+        # The Start-menu folder is the last thing the uninstaller removes.
         deadline = time.monotonic() + UNINSTALL_SECONDS
-        while any(os.path.lexists(path) for path in installed) and time.monotonic() < deadline:
+        while any(os.path.lexists(path) for path in installed + [menu]) and time.monotonic() < deadline:
             time.sleep(0.5)
 
         self.assertEqual([path for path in installed if os.path.lexists(path)], [])
