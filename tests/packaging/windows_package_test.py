@@ -197,7 +197,7 @@ class InstalledUnderWine(unittest.TestCase, BatchToolChecks):
         menu = wine_prefix.start_menu_folder()
         self.assertEqual(sorted(os.listdir(menu)) if os.path.isdir(menu) else None, sorted(links))
         for link, program in links.items():
-            self.assertEqual(link_target(os.path.join(menu, link)).lower(),
+            self.assertEqual((link_target(os.path.join(menu, link)) or "no program").lower(),
                              ntpath.join(INSTALL_FOLDER, program).lower(), link)
 
     def test_installed_programs_list_names_the_version_and_the_uninstaller(self):
