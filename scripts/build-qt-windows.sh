@@ -83,7 +83,7 @@ fail() {
 
 echo "Building Qt $version for Windows once for this machine, into $folder" >&2
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-echo "(about 50 CPU-minutes, $jobs compile jobs at once; log: $log)" >&2
+echo "(35 to 50 CPU-minutes, $jobs compile jobs at once; log: $log)" >&2
 
 # apt-get source needs deb-src entries: a private copy of the machine's own entries, with its own
 # package lists, leaves the system's apt configuration as it is.
