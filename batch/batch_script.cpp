@@ -8,15 +8,24 @@
 
 namespace tervanta {
 
+namespace {
+
+// What the summary needs to name the step's failure.
+void FillStepName(const GranuleSteps& granule, StepKind kind, ScriptStep& step) {
+    step.granule = granule.number;
+    step.tally = kind == StepKind::Reprojection ? "reprojected" : "stacked";
+    step.failure = FailureText(granule, kind);
+}
+
+}  // namespace
+
 void FillScriptStep(const ScriptDialect& dialect, const GranuleSteps& granule, std::size_t granuleCount, StepKind kind,
                     ScriptStep& step) {
     const bool reprojection = kind == StepKind::Reprojection;
-    step.granule = granule.number;
+    FillStepName(granule, kind, step);
     step.afterReprojection = !reprojection;
     step.progress = ProgressText(kind, granule, granuleCount);
     step.command = dialect.Command(reprojection ? granule.reprojection : *granule.stacking);
-    step.tally = reprojection ? "reprojected" : "stacked";
-    step.failure = FailureText(granule, kind);
     step.removals.clear();
     for (const std::string& file : reprojection ? granule.afterReprojection : granule.afterStacking) {
         step.removals.push_back(dialect.RemoveFile(file));
@@ -44,21 +53,32 @@ void EmitScriptCommands(const BatchJob& job, const ScriptDialect& dialect, const
     ScriptStep step;
     std::vector<std::string> lines;
     // Every step in the order the script runs them: all reprojections, then all stacks.
-    const auto forEachStep = [&](auto append) {
+    const auto forEachStep = [&](auto fill, auto append) {
         for (const StepKind kind : {StepKind::Reprojection, StepKind::Stacking}) {
             if (kind == StepKind::Stacking && !job.stackBands) break;
             for (std::size_t i = 0; i < job.granuleCount; ++i) {
-                PlanGranule(job, i, granule);
-                FillScriptStep(dialect, granule, job.granuleCount, kind, step);
+                fill(i, kind);
                 lines.clear();
                 append(step);
-                if (!lines.empty()) sink(lines);
+                sink(lines);
             }
         }
     };
-    forEachStep([&](const ScriptStep& each) { dialect.AppendStep(lines, each); });
+    forEachStep(
+        [&](std::size_t i, StepKind kind) {
+            PlanGranule(job, i, granule);
+            FillScriptStep(dialect, granule, job.granuleCount, kind, step);
+        },
+        [&](const ScriptStep& each) { dialect.AppendStep(lines, each); });
     sink(dialect.SummaryLines(job.granuleCount, job.stackBands));
-    forEachStep([&](const ScriptStep& each) { dialect.AppendFailureName(lines, each); });
+    if (!dialect.NamesFailuresLineByLine()) return;
+    // Naming a failure needs no call planned again.
+    forEachStep(
+        [&](std::size_t i, StepKind kind) {
+            NameGranule(job, i, granule);
+            FillStepName(granule, kind, step);
+        },
+        [&](const ScriptStep& each) { dialect.AppendFailureName(lines, each); });
     sink(dialect.ExitLines());
 }
 

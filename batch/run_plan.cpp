@@ -60,9 +60,13 @@ std::vector<EnvironmentSetting> RunEnvironment(const BatchJob& job) {
     return environment;
 }
 
-void PlanGranule(const BatchJob& job, std::size_t index, GranuleSteps& steps) {
+void NameGranule(const BatchJob& job, std::size_t index, GranuleSteps& steps) {
     steps.number = index + 1;
     steps.granuleName = job.granuleNames[index];
+}
+
+void PlanGranule(const BatchJob& job, std::size_t index, GranuleSteps& steps) {
+    NameGranule(job, index, steps);
     steps.granuleFile.assign(job.sourceDir).append(job.granuleFileNames[index]);
     const std::string stack = StackPath(job, index);
     steps.stackName.assign(stack, job.sourceDir.size());

@@ -43,24 +43,24 @@ enum class StepKind { Reprojection, Stacking };
 // One granule's work. The stack, when there is one, is built only once the reprojection
 // succeeded, and each removal runs only once the call before it succeeded.
 struct GranuleSteps {
-    std::size_t number = 0;    // 1-based, in the run's order
-    std::string granuleName;   // names the granule to the analyst
-    std::string granuleFile;   // the granule's HDF file
-    std::string stackName;     // the stack's file name: "A2010183_res.tif"
+    std::size_t number = 0;   // 1-based, in the run's order
+    std::string granuleName;  // names the granule to the analyst
+    std::string granuleFile;  // the granule's HDF file
+    std::string stackName;    // the stack's file name: "A2010183_res.tif"
     ToolCall reprojection;
     std::vector<std::string> afterReprojection;  // the parameter file, unless it is kept
     std::optional<ToolCall> stacking;
     std::vector<std::string> afterStacking;  // the band files, unless they are kept
 
     // What a finished granule leaves: its stack, or its band files when nothing is stacked.
-    const std::vector<std::string>& FinalOutputs() const {
-        return stacking ? stacking->outputs : reprojection.outputs;
-    }
+    const std::vector<std::string>& FinalOutputs() const { return stacking ? stacking->outputs : reprojection.outputs; }
 };
 
 // The environment swath2grid and gdal_merge.py need, in the order it is set.
 std::vector<EnvironmentSetting> RunEnvironment(const BatchJob& job);
 
+// The number and name of granule index, all that naming the granule needs; PlanGranule sets them too.
+void NameGranule(const BatchJob& job, std::size_t index, GranuleSteps& steps);
 // The steps of granule index of a job that has its output bases. steps is overwritten and its
 // memory reused, since a run asks for every granule's steps.
 void PlanGranule(const BatchJob& job, std::size_t index, GranuleSteps& steps);

@@ -55,13 +55,14 @@ public:
     // The run's tallies, set to nothing done, and whatever records a failure.
     virtual std::vector<std::string> TallyLines() const = 0;
     virtual void AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const = 0;
-    // The summary line and the exit status, 0 when nothing failed, else 1: SummaryLines, then
-    // AppendFailureName for every step in the order they ran, then ExitLines.
+    // The summary line and the exit status, 0 when nothing failed, else 1.
     virtual std::vector<std::string> SummaryLines(std::size_t granuleCount, bool stacking) const = 0;
-    // Lines that name the step's failure in the summary, for a shell that cannot carry the names
-    // in variables; nothing for one that can.
-    virtual void AppendFailureName(std::vector<std::string>& lines, const ScriptStep& step) const = 0;
-    virtual std::vector<std::string> ExitLines() const = 0;
+    // A shell that cannot carry the failures' names in variables names each failed step with a
+    // line of its own: after SummaryLines, AppendFailureName for every step in the order they ran,
+    // then ExitLines.
+    virtual bool NamesFailuresLineByLine() const { return false; }
+    virtual void AppendFailureName(std::vector<std::string>&, const ScriptStep&) const {}
+    virtual std::vector<std::string> ExitLines() const { return {}; }
 
     std::string Quote(std::string_view argument) const;
     std::string RemoveFile(std::string_view path) const;
@@ -82,6 +83,7 @@ public:
     std::vector<std::string> TallyLines() const override;
     void AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const override;
     std::vector<std::string> SummaryLines(std::size_t granuleCount, bool stacking) const override;
+    bool NamesFailuresLineByLine() const override { return true; }
     void AppendFailureName(std::vector<std::string>& lines, const ScriptStep& step) const override;
     std::vector<std::string> ExitLines() const override;
 };
@@ -101,8 +103,6 @@ public:
     std::vector<std::string> TallyLines() const override;
     void AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const override;
     std::vector<std::string> SummaryLines(std::size_t granuleCount, bool stacking) const override;
-    void AppendFailureName(std::vector<std::string>&, const ScriptStep&) const override {}
-    std::vector<std::string> ExitLines() const override { return {}; }
 };
 
 // The dialect a flavour's lines are written in; the Slurm job array's are sh's.
