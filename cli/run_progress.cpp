@@ -1,7 +1,6 @@
 #include "cli/run_progress.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <ostream>
 
 namespace tervanta {
@@ -10,13 +9,6 @@ namespace {
 constexpr std::size_t kBarWidth = 24;
 
 }  // namespace
-
-std::string DurationText(std::chrono::milliseconds duration) {
-    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(duration).count();
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60, seconds % 60);
-    return text;
-}
 
 std::string ProgressBarLine(const RunProgress& progress) {
     const std::size_t filled = progress.total == 0 ? kBarWidth : kBarWidth * progress.done / progress.total;

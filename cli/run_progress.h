@@ -9,11 +9,9 @@
 #include <string>
 
 #include "runner/batch_runner.h"
+#include "runner/time_left.h"
 
 namespace tervanta {
-
-// "0:04:12"
-std::string DurationText(std::chrono::milliseconds duration);
 
 // "[######------------------]  37 of 120 done, 2 failed, 0:04:12 elapsed, 0:07:01 left"
 std::string ProgressBarLine(const RunProgress& progress);

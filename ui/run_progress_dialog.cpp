@@ -1,13 +1,11 @@
 #include "ui/run_progress_dialog.h"
 
-#include <QTime>
+#include "runner/time_left.h"
 
 namespace tervanta {
 namespace {
 
-QString Duration(std::chrono::milliseconds duration) {
-    return QTime(0, 0).addMSecs(static_cast<int>(duration.count())).toString(QStringLiteral("H:mm:ss"));
-}
+QString Duration(std::chrono::milliseconds duration) { return QString::fromStdString(DurationText(duration)); }
 
 }  // namespace
 

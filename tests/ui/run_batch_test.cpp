@@ -188,6 +188,10 @@ private slots:
         progress.timeLeft = std::chrono::seconds(310);
         dialog.ShowProgress(progress);
         QVERIFY(dialog.labelText().endsWith("0:00:42 elapsed, about 0:05:10 left"));
+        // A season's batch runs for days.
+        progress.elapsed = std::chrono::hours(30);
+        dialog.ShowProgress(progress);
+        QVERIFY(dialog.labelText().endsWith("30:00:00 elapsed, about 0:05:10 left"));
     }
 
     void theAboutBoxShowsTheVersion() {
