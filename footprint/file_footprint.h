@@ -1,0 +1,47 @@
+#pragma once
+
+// The footprint reader: what one HDF file's metadata says about where it lies, and the choice of
+// a granule's footprint from its own file and its geolocation file.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "batch/footprint.h"
+#include "footprint/byte_source.h"
+
+namespace tervanta {
+
+inline constexpr std::string_view kCoreMetadata = "CoreMetadata.0";
+inline constexpr std::string_view kArchiveMetadata = "ArchiveMetadata.0";
+
+struct FileFootprint {
+    std::optional<Footprint> gRing;              // from "CoreMetadata.0"
+    std::optional<Footprint> boundingRectangle;  // from "ArchiveMetadata.0"
+    std::string reason;                          // why either is missing; empty when both were read
+
+    bool operator==(const FileFootprint&) const = default;
+};
+
+// Reads the file's header, its data descriptors and the two attributes, never the whole file.
+// A file that is not HDF4, is cut short or lies about its offsets has neither, with the reason.
+FileFootprint ReadFileFootprint(const std::filesystem::path& file);
+FileFootprint ReadFileFootprint(Bytes bytes);
+FileFootprint ReadFileFootprint(ByteSource& source);
+
+// The granule's own G-ring, else its geolocation file's, else a bounding rectangle, the granule's
+// before its geolocation file's; nullopt when neither file has any. The geolocation file is read
+// only when the granule's own G-ring is missing.
+std::optional<Footprint> ChooseFootprint(const FileFootprint& granule,
+                                         const std::function<FileFootprint()>& geolocation);
+
+// ReadFileFootprint and ChooseFootprint for the two files of a granule.
+std::optional<Footprint> ReadGranuleFootprint(const std::filesystem::path& granule,
+                                              const std::filesystem::path& geolocation);
+
+// A path from a UTF-8 text, as the run's folder and file names are kept.
+std::filesystem::path PathFromUtf8(std::string_view text);
+
+}  // namespace tervanta

@@ -1,0 +1,106 @@
+#include "footprint/granule_metadata.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numeric>
+
+namespace tervanta {
+namespace {
+
+std::optional<double> Number(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// The numbers of an object's VALUE, each within -limit to limit.
+ReadResult<std::vector<double>> Values(const OdlNode& container, std::string_view objectName, double limit) {
+    using Result = ReadResult<std::vector<double>>;
+    const OdlNode* object = container.Find(objectName);
+    if (object == nullptr) return Result::Failure("has no " + std::string(objectName));
+    const std::vector<std::string>* items = object->Value("VALUE");
+    if (items == nullptr) return Result::Failure(std::string(objectName) + " has no VALUE");
+    std::vector<double> values;
+    for (const std::string& item : *items) {
+        const std::optional<double> value = Number(item);
+        if (!value || std::abs(*value) > limit) {
+            return Result::Failure(std::string(objectName) + " holds \"" + item + "\", not a number from " +
+                                   std::to_string(static_cast<int>(-limit)) + " to " +
+                                   std::to_string(static_cast<int>(limit)));
+        }
+        values.push_back(*value);
+    }
+    return values;
+}
+
+bool IsExclusionRing(const OdlNode& polygon) {
+    const OdlNode* flag = polygon.Find("EXCLUSIONGRINGFLAG");
+    const std::vector<std::string>* value = flag ? flag->Value("VALUE") : nullptr;
+    return value != nullptr && value->size() == 1 && value->front() == "Y";
+}
+
+ReadResult<Footprint> RingOf(const OdlNode& polygon) {
+    using Result = ReadResult<Footprint>;
+    const OdlNode* points = polygon.Child("GRINGPOINT");
+    if (points == nullptr) return Result::Failure("the G-ring has no GRINGPOINT group");
+    const ReadResult<std::vector<double>> longitudes = Values(*points, "GRINGPOINTLONGITUDE", 180);
+    const ReadResult<std::vector<double>> latitudes = Values(*points, "GRINGPOINTLATITUDE", 90);
+    if (!longitudes) return Result::Failure("the G-ring " + longitudes.reason());
+    if (!latitudes) return Result::Failure("the G-ring " + latitudes.reason());
+    const std::size_t count = longitudes->size();
+    if (count < 3 || latitudes->size() != count) {
+        return Result::Failure("the G-ring has " + std::to_string(count) + " longitudes and " +
+                               std::to_string(latitudes->size()) + " latitudes, not three or more of each");
+    }
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    if (points->Find("GRINGPOINTSEQUENCENO") != nullptr) {
+        const ReadResult<std::vector<double>> sequence = Values(*points, "GRINGPOINTSEQUENCENO", 1e9);
+        if (!sequence) return Result::Failure("the G-ring " + sequence.reason());
+        if (sequence->size() != count) {
+            return Result::Failure("the G-ring has " + std::to_string(sequence->size()) + " sequence numbers for " +
+                                   std::to_string(count) + " points");
+        }
+        std::ranges::stable_sort(order, {}, [&](std::size_t i) { return (*sequence)[i]; });
+    }
+    Footprint ring;
+    for (const std::size_t i : order) ring.outline.push_back({(*longitudes)[i], (*latitudes)[i]});
+    return ring;
+}
+
+}  // namespace
+
+ReadResult<Footprint> GRingFootprint(const OdlNode& coreMetadata) {
+    const OdlNode* polygons = coreMetadata.Find("GPOLYGON");
+    if (polygons == nullptr) return ReadResult<Footprint>::Failure("has no GPOLYGON group");
+    for (const OdlNode* polygon : polygons->Children("GPOLYGONCONTAINER")) {
+        if (!IsExclusionRing(*polygon)) return RingOf(*polygon);
+    }
+    return ReadResult<Footprint>::Failure("has no GPOLYGONCONTAINER that is not an exclusion ring");
+}
+
+ReadResult<Footprint> BoundingRectangle(const OdlNode& archiveMetadata) {
+    double corners[4] = {};
+    const std::pair<const char*, double> objects[] = {{"WESTBOUNDINGCOORDINATE", 180},
+                                                      {"NORTHBOUNDINGCOORDINATE", 90},
+                                                      {"EASTBOUNDINGCOORDINATE", 180},
+                                                      {"SOUTHBOUNDINGCOORDINATE", 90}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const ReadResult<std::vector<double>> value = Values(archiveMetadata, objects[i].first, objects[i].second);
+        if (!value) return ReadResult<Footprint>::Failure(value.reason());
+        if (value->size() != 1) {
+            return ReadResult<Footprint>::Failure(std::string(objects[i].first) + " holds " +
+                                                  std::to_string(value->size()) + " values, not one");
+        }
+        corners[i] = value->front();
+    }
+    const auto [west, north, east, south] = corners;
+    if (north < south) {
+        return ReadResult<Footprint>::Failure("NORTHBOUNDINGCOORDINATE lies south of SOUTHBOUNDINGCOORDINATE");
+    }
+    return BoundingRectangleFootprint(west, north, east, south);
+}
+
+}  // namespace tervanta
