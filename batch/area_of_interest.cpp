@@ -1,5 +1,7 @@
 #include "batch/area_of_interest.h"
 
+#include <charconv>
+#include <cmath>
 #include <string>
 
 #include "batch/batch_job.h"
@@ -13,6 +15,18 @@ std::string Corner(std::string_view longitude, std::string_view latitude) {
     return std::string(longitude) + ' ' + std::string(latitude);
 }
 
+// A corner text as swath2grid reads it: a decimal number, spaces around it allowed.
+std::optional<double> Degrees(std::string_view text, double limit) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return std::nullopt;
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (text.starts_with('+')) text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !(std::abs(value) <= limit)) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 bool NamesSubset(std::string_view west, std::string_view north, std::string_view east, std::string_view south) {
@@ -24,6 +38,16 @@ void SetCorners(BatchJob& job) {
     job.upperLeft = Corner(job.west, job.north);
     job.lowerRight = Corner(job.east, job.south);
     job.writeCorners = NamesSubset(job.west, job.north, job.east, job.south);
+}
+
+std::optional<LonLatBox> AreaOfInterest(const BatchJob& job) {
+    if (!job.writeCorners) return std::nullopt;
+    const std::optional<double> west = Degrees(job.west, 180);
+    const std::optional<double> north = Degrees(job.north, 90);
+    const std::optional<double> east = Degrees(job.east, 180);
+    const std::optional<double> south = Degrees(job.south, 90);
+    if (!west || !north || !east || !south || *north < *south) return std::nullopt;
+    return LonLatBox{*west, *north, *east, *south};
 }
 
 }  // namespace tervanta

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/footprint.h"
 #include "batch/script_dialect.h"
 #include "batch/slurm_options.h"
 
@@ -68,6 +69,10 @@ struct BatchJob {
     // Output pixel size as typed: metres for Albers and Sinusoidal, degrees for Geographic. Empty
     // keeps the granule's own resolution.
     std::string resolution;
+    // With an AOI written, a granule whose footprint does not reach it gets no parameter file and
+    // no step. footprintOf tells where each granule lies; without it every granule is kept.
+    bool skipOutsideAoi = true;
+    FootprintLookup footprintOf;
 
     // Derived by the run.
     std::vector<int> selectedBands;  // 1-based, ascending

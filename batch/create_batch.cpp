@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "batch/aoi_skipping.h"
 #include "batch/ascii_text.h"
 #include "batch/batch_script.h"
 #include "batch/folder_listing.h"
@@ -168,12 +169,17 @@ RunOutcome CreateBatch(BatchJob& job, RunReporter& reporter) {
 
     const FolderListing listing = job.sourceDir.empty() ? FolderListing{} : ListFolderFiles(job.sourceDir);
     if (std::optional<RunMessage> unreadable = FolderUnreadable(job, listing)) return stop(*unreadable);
-    const DiscoveryReport discovery = DiscoverGranules(job, listing.fileNames);
+    DiscoveryReport discovery = DiscoverGranules(job, listing.fileNames);
     if (job.granuleCount == 0) {
         reporter.Show({Kind::Information, std::string(kNoGranulesMessage), NothingToProcessDetail(job, discovery)});
         return RunOutcome::NoGranules;
     }
     AssignOutputBases(job);
+    SkipGranulesOutsideAoi(job, discovery);
+    if (job.granuleCount == 0) {
+        reporter.Show({Kind::Information, std::string(kNoGranuleInAoiMessage), NothingToProcessDetail(job, discovery)});
+        return RunOutcome::NoGranules;
+    }
 
     const ScriptRendering rendering = RenderingFor(job);
     job.batchPath = job.sourceDir + rendering.scriptName;

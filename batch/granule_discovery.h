@@ -14,6 +14,7 @@ enum class SkipReason {
     OtherProduct,    // a granule of a product other than the run's
     UnreadableName,  // a name the outside tools cannot read as it stands
     DuplicateName,   // another accepted file gives the same granule name, in any case
+    OutsideAoi,      // a granule whose footprint does not reach the area of interest
 };
 
 struct SkippedFile {
@@ -26,6 +27,8 @@ struct DiscoveryReport {
     std::vector<SkippedFile> skipped;  // granule and geolocation HDF files not used
     std::size_t granuleFiles = 0;      // HDF files of the run's product
     std::size_t geolocationFiles = 0;  // geolocation HDF files with readable names
+    // Granules kept with an AOI set although where they lie is unknown, by file name.
+    std::vector<std::string> footprintUnknown;
 };
 
 // The 13 characters after the first dot (A2010183.0520), or as many as the name has.

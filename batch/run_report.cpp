@@ -1,5 +1,6 @@
 #include "batch/run_report.h"
 
+#include <algorithm>
 #include <array>
 
 #include "batch/batch_job.h"
@@ -25,25 +26,34 @@ std::string SkipReasonText(SkipReason reason, const BatchJob& job) {
             return "a name that swath2grid or cmd cannot read as it stands";
         case SkipReason::DuplicateName:
             return "the same granule name as a file listed before it";
+        case SkipReason::OutsideAoi:
+            return "outside the area of interest";
     }
     return {};
 }
 
+// "heading (N): first, second, ... and M more"
+void AppendNames(std::string& detail, const std::string& heading, const std::vector<std::string_view>& names) {
+    if (names.empty()) return;
+    detail += '\n' + heading + " (" + std::to_string(names.size()) + "): ";
+    for (std::size_t i = 0; i < names.size() && i < kNamesShown; ++i) {
+        if (i > 0) detail += ", ";
+        detail += names[i];
+    }
+    if (names.size() > kNamesShown) detail += " and " + std::to_string(names.size() - kNamesShown) + " more";
+}
+
 void AppendSkipped(std::string& detail, const BatchJob& job, const DiscoveryReport& report) {
-    for (const SkipReason reason :
-         {SkipReason::NoGeolocation, SkipReason::OtherProduct, SkipReason::UnreadableName, SkipReason::DuplicateName}) {
+    for (const SkipReason reason : {SkipReason::NoGeolocation, SkipReason::OtherProduct, SkipReason::UnreadableName,
+                                    SkipReason::DuplicateName, SkipReason::OutsideAoi}) {
         std::vector<std::string_view> names;
         for (const SkippedFile& file : report.skipped) {
             if (file.reason == reason) names.push_back(file.fileName);
         }
-        if (names.empty()) continue;
-        detail += "\nSkipped, " + SkipReasonText(reason, job) + " (" + std::to_string(names.size()) + "): ";
-        for (std::size_t i = 0; i < names.size() && i < kNamesShown; ++i) {
-            if (i > 0) detail += ", ";
-            detail += names[i];
-        }
-        if (names.size() > kNamesShown) detail += " and " + std::to_string(names.size() - kNamesShown) + " more";
+        AppendNames(detail, "Skipped, " + SkipReasonText(reason, job), names);
     }
+    AppendNames(detail, "Footprint unknown, kept",
+                std::vector<std::string_view>(report.footprintUnknown.begin(), report.footprintUnknown.end()));
 }
 
 }  // namespace
@@ -60,7 +70,10 @@ std::string NothingToProcessDetail(const BatchJob& job, const DiscoveryReport& r
     const std::string geolocation = GeolocationProduct(job.productType);
     std::string detail = "The folder holds " + Count(report.granuleFiles, job.productType + " granule") + " and " +
                          Count(report.geolocationFiles, geolocation + " file");
-    if (report.granuleFiles > 0 && report.geolocationFiles > 0) {
+    // Granules left out for the AOI were paired: their skip line says what became of them.
+    const bool pairedButOutsideAoi = std::ranges::any_of(
+        report.skipped, [](const SkippedFile& file) { return file.reason == SkipReason::OutsideAoi; });
+    if (report.granuleFiles > 0 && report.geolocationFiles > 0 && !pairedButOutsideAoi) {
         detail += ", but no " + geolocation + " file has the acquisition key of a " + job.productType + " granule";
     }
     detail += '.';

@@ -11,6 +11,7 @@
 #include "batch/create_batch.h"
 #include "batch/slurm_options.h"
 #include "cli/run_command.h"
+#include "footprint/file_footprint.h"
 
 namespace tervanta {
 namespace {
@@ -50,6 +51,8 @@ constexpr std::string_view kHelpDetail =
     "  --no-stack          do not stack the bands of each granule\n"
     "  --keep-params       keep the parameter files after reprojection\n"
     "  --keep-bands        keep the single-band files after stacking\n"
+    "  --keep-outside-aoi  keep the granules whose footprint misses the AOI, as read\n"
+    "                      from their metadata (default: leave them out)\n"
     "  --run               then run the batch: several granules at once, with progress,\n"
     "                      a log per granule under SOURCE_DIR/tervanta-run, and the\n"
     "                      script's summary; granules done by an earlier run are skipped\n"
@@ -199,6 +202,8 @@ std::variant<Request, UsageError> ParseArguments(std::span<const std::string> ar
             job.removeParams = false;
         } else if (argument == "--keep-bands") {
             job.removeBands = false;
+        } else if (argument == "--keep-outside-aoi") {
+            job.skipOutsideAoi = false;
         } else if (argument == "--run") {
             run.requested = true;
         } else if (argument.starts_with("--")) {
@@ -257,6 +262,9 @@ std::variant<Request, UsageError> ParseArguments(std::span<const std::string> ar
     job.bandMaskText = choices.bands.value_or(std::string(product->defaultBandMask));
     job.projection = *chosen;
     job.resolution = choices.resolution.value_or(std::string(DefaultResolution(*product, *chosen)));
+    job.footprintOf = [](const std::string& granule, const std::string& geolocation) {
+        return ReadGranuleFootprint(PathFromUtf8(granule), PathFromUtf8(geolocation));
+    };
     return Request::Run;
 }
 

@@ -171,6 +171,7 @@ TEST(BatchCommand, PrintsHelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("Usage: tervanta-batch [options] SOURCE_DIR\n"));
     EXPECT_NE(help.out.find("--keep-bands"), std::string::npos);
+    EXPECT_NE(help.out.find("--keep-outside-aoi"), std::string::npos);
     const CommandResult version = RunCommand({"--version"});
     EXPECT_EQ(version.out, "tervanta-batch " + std::string(kVersion) + "\n");
 }
