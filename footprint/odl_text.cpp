@@ -95,8 +95,9 @@ private:
         return token;
     }
 
+    // At least one character, so that a stray '>' is read as a word of its own.
     Token WordToken() {
-        std::size_t end = position_;
+        std::size_t end = position_ + 1;
         while (end < text_.size() && !EndsWord(text_[end])) ++end;
         const Token token{TokenKind::Word, text_.substr(position_, end - position_)};
         Advance(end - position_);

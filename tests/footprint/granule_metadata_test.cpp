@@ -179,6 +179,12 @@ TEST(OdlText, TakesEndGroupWithoutNameAndStopsAtEnd) {
     EXPECT_EQ(root.Child("A")->Children("B").size(), 1u);
 }
 
+// A '>' outside a unit once held the parser in place for ever.
+TEST(OdlText, ReadsAStrayClosingAngleAsAWord) {
+    const OdlNode root = Parsed("GROUP = A\n VALUE = (1 > 2)\nEND_GROUP = A\nEND\n");
+    EXPECT_EQ(*root.Find("A")->Value("VALUE"), (std::vector<std::string>{"1", ">", "2"}));
+}
+
 TEST(BoundingRectangle, GivesTheReasonForMissingOrCrossedCoordinates) {
     const auto rectangle = [](const std::string& north, const std::string& south) {
         return BoundingRectangle(Parsed("OBJECT = NORTHBOUNDINGCOORDINATE\n VALUE = " + north +
