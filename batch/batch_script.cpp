@@ -25,6 +25,12 @@ void FillScriptStep(const ScriptDialect& dialect, const GranuleSteps& granule, s
     FillStepName(granule, kind, step);
     step.afterReprojection = !reprojection;
     step.progress = ProgressText(kind, granule, granuleCount);
+    step.preparations.clear();
+    step.move.clear();
+    if (!reprojection) {
+        step.preparations.push_back(dialect.RemoveStaleFile(granule.partialStack));
+        step.move = dialect.MoveFile(granule.partialStack, granule.stack);
+    }
     step.command = dialect.Command(reprojection ? granule.reprojection : *granule.stacking);
     step.removals.clear();
     for (const std::string& file : reprojection ? granule.afterReprojection : granule.afterStacking) {

@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <fstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "batch/create_batch.h"
 #include "batch/tool_folders.h"
 #include "runner/run_to_end.h"
@@ -49,6 +53,10 @@ CallRecord ReadRecord(const fs::path& file) {
             record.start = std::stoll(value);
         } else if (key == "end") {
             record.end = std::stoll(value);
+        } else if (key == "pid") {
+            record.pid = std::stoll(value);
+        } else if (key == "child") {
+            record.childPid = std::stoll(value);
         } else if (line.ends_with(" unset")) {
             record.environment[line.substr(0, line.size() - 6)] = std::nullopt;
         } else {
@@ -113,6 +121,10 @@ std::string RunFixture::StackFile(int granule) const {
     return SourceText() + "A2010183_" + TimeOf(granule) + "_res.tif";
 }
 
+std::string RunFixture::PartialStackFile(int granule) const {
+    return SourceText() + "A2010183_" + TimeOf(granule) + "_res.partial.tif";
+}
+
 void RunFixture::Steer(const std::string& file, const std::string& content) const {
     for (const fs::path& folder : {mrtBin, gdalBin}) std::ofstream(folder / file) << content;
 }
@@ -132,7 +144,8 @@ BatchJob RunFixture::CreateJob(const std::function<void(BatchJob&)>& change) con
 }
 
 RunRecord RunFixture::Run(const BatchJob& job, int jobs,
-                          const std::function<void(BatchRunner&, const RunRecord&)>& during) const {
+                          const std::function<void(BatchRunner&, const RunRecord&)>& during,
+                          std::chrono::milliseconds stepTimeLimit) const {
     BatchRunner runner;
     RunRecord record;
     QObject::connect(&runner, &BatchRunner::StepStarted, [&](const QString& text) {
@@ -142,10 +155,10 @@ RunRecord RunFixture::Run(const BatchJob& job, int jobs,
     QObject::connect(&runner, &BatchRunner::Progress,
                      [&](const RunProgress& progress) { record.progress.push_back(progress); });
     QTimer::singleShot(kRunLimit, &runner, [&] {
-        ADD_FAILURE() << "the run did not finish within the limit; cancelling it";
-        runner.Cancel();
+        ADD_FAILURE() << "the run did not finish within the limit; interrupting it";
+        runner.Interrupt();
     });
-    record.result = RunToEnd(runner, job, {jobs});
+    record.result = RunToEnd(runner, job, {jobs, stepTimeLimit});
     return record;
 }
 
@@ -164,6 +177,21 @@ std::vector<CallRecord> RunFixture::CallsMentioning(const std::string& text) con
     std::vector<CallRecord> calls = Calls();
     std::erase_if(calls, [&](const CallRecord& call) { return !call.Mentions(text); });
     return calls;
+}
+
+bool ProcessRuns(long long pid) {
+#ifdef _WIN32
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return false;
+    const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
+#else
+    // A process that ended but was not reaped yet is no longer running.
+    std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
+    std::string number, name, state;
+    return status >> number >> name >> state && state != "Z";
+#endif
 }
 
 }  // namespace tervanta::testing

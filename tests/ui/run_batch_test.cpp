@@ -137,7 +137,7 @@ private slots:
         QVERIFY(QFile::exists(Stack(0)) && QFile::exists(Stack(2)));
     }
 
-    void cancelEndsTheRunKeepingEveryParameterFileAndNoPartialOutput() {
+    void cancelInterruptsTheRunKeepingEveryParameterFileAndNoPartialOutput() {
         Steer("sleep-ms.txt", "30000");
         OpenForTheFolder();
         f->Find<QSpinBox>("spnJobs")->setValue(3);
@@ -151,7 +151,9 @@ private slots:
         WaitForTheEnd();
 
         QCOMPARE(f->desktop.messages.front().kind, MessageKind::Error);
-        QVERIFY2(f->desktop.messages.front().detail.startsWith("Cancelled"),
+        QVERIFY2(f->desktop.messages.front().text.startsWith("Interrupted: reprojected 0 of 3 granules"),
+                 qPrintable(f->desktop.messages.front().text));
+        QVERIFY2(f->desktop.messages.front().detail.startsWith("Interrupted: Run Batch again"),
                  qPrintable(f->desktop.messages.front().detail));
         for (int i = 0; i < kGranules.size(); ++i) {
             QVERIFY(QFile::exists(Parameters(i)));
