@@ -33,6 +33,7 @@ struct ScriptStep {
     std::vector<std::string> preparations;  // lines that run before the call
     std::string command;
     std::string move;                   // runs once the call succeeded; may be empty
+    std::string movedFrom;              // what the move takes away: a move that failed leaves it
     std::string_view tally;             // counts the successes: "reprojected", "stacked"
     std::string failure;                // what the summary names when the call fails
     std::vector<std::string> removals;  // removal lines

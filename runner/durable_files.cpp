@@ -49,7 +49,7 @@ QString SyncToDisk(const QString& path) {
 #endif
 }
 
-QString ReplaceFile(const QString& from, const QString& to) {
+QString MoveIntoPlace(const QString& from, const QString& to) {
 #ifdef _WIN32
     if (!MoveFileExW(NativePath(from).c_str(), NativePath(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

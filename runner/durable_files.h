@@ -11,6 +11,6 @@ namespace tervanta {
 QString SyncToDisk(const QString& path);
 
 // Puts from in place of to, replacing it, and makes the new name last. Empty on success, else why.
-QString ReplaceFile(const QString& from, const QString& to);
+QString MoveIntoPlace(const QString& from, const QString& to);
 
 }  // namespace tervanta

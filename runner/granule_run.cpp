@@ -162,7 +162,7 @@ QString GranuleRun::FinishStep() {
         const QString partial = FromStd(steps_.partialStack);
         const QString stack = FromStd(steps_.stack);
         QString error = SyncToDisk(partial);
-        if (error.isEmpty()) error = ReplaceFile(partial, stack);
+        if (error.isEmpty()) error = MoveIntoPlace(partial, stack);
         if (!error.isEmpty()) return QStringLiteral("the stack %1 could not be put in place: %2").arg(stack, error);
     } else if (!steps_.stacking) {
         // Without a stack the band files are what the granule leaves.

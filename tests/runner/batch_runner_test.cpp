@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CallRecord;
 using testing::FolderText;
-using testing::ProcessRuns;
+using testing::ProcessEnds;
 using testing::RunRecord;
 
 #ifdef _WIN32
@@ -258,9 +258,9 @@ TEST_F(BatchRunnerTest, InterruptEndsRunningCallsWithAllTheyStartedRemovesTheirO
     const std::vector<CallRecord> calls = Calls();
     ASSERT_EQ(calls.size(), 2u) << "no granule starts after the interrupt";
     for (const CallRecord& call : calls) {
-        EXPECT_FALSE(ProcessRuns(call.pid)) << call.pid;
+        EXPECT_TRUE(ProcessEnds(call.pid)) << call.pid;
         EXPECT_NE(call.childPid, 0);
-        EXPECT_FALSE(ProcessRuns(call.childPid)) << "the process the tool started outlived the run";
+        EXPECT_TRUE(ProcessEnds(call.childPid)) << "the process the tool started outlived the run";
     }
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(Exists(ParameterFile(i))) << ParameterFile(i);
@@ -299,7 +299,7 @@ TEST_F(BatchRunnerTest, EndsACallThatRunsPastTheStepTimeLimitAndFailsItsGranuleO
     EXPECT_EQ(run.result.failures[0].reason.toStdString(), "timed out after 0:00:02");
     EXPECT_NE(Read(BatchRunner::LogPath(job, 1).toStdString()).find("[timed out after 0:00:02]"), std::string::npos);
     const CallRecord hung = CallsMentioning(GranuleName(1)).at(0);
-    EXPECT_FALSE(ProcessRuns(hung.pid) || ProcessRuns(hung.childPid));
+    EXPECT_TRUE(ProcessEnds(hung.pid) && ProcessEnds(hung.childPid));
     EXPECT_TRUE(Exists(ParameterFile(1)));
     EXPECT_FALSE(Exists(BandFile(1, 0))) << "what the ended call half wrote is removed";
     EXPECT_TRUE(Exists(StackFile(0)) && Exists(StackFile(2)));

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -179,18 +180,24 @@ std::vector<CallRecord> RunFixture::CallsMentioning(const std::string& text) con
     return calls;
 }
 
-bool ProcessRuns(long long pid) {
+bool ProcessEnds(long long pid) {
+    constexpr std::chrono::seconds kGrace{5};
 #ifdef _WIN32
     const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-    if (process == nullptr) return false;
-    const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    if (process == nullptr) return true;
+    const bool ended = WaitForSingleObject(process, DWORD(kGrace / std::chrono::milliseconds(1))) == WAIT_OBJECT_0;
     CloseHandle(process);
-    return runs;
+    return ended;
 #else
-    // A process that ended but was not reaped yet is no longer running.
-    std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
-    std::string number, name, state;
-    return status >> number >> name >> state && state != "Z";
+    const auto deadline = std::chrono::steady_clock::now() + kGrace;
+    do {
+        // A process that ended but was not reaped yet runs no more.
+        std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
+        std::string number, name, state;
+        if (!(status >> number >> name >> state) || state == "Z") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
 #endif
 }
 

@@ -83,7 +83,8 @@ protected:
     std::string pythonName;
 };
 
-// Whether the process of that number still runs.
-bool ProcessRuns(long long pid);
+// Whether the process of that number has ended or ends within a few seconds: a killed process
+// takes a moment to go.
+bool ProcessEnds(long long pid);
 
 }  // namespace tervanta::testing
