@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -47,6 +48,11 @@ QString SyncToDisk(const QString& path) {
     ::close(file);
     return error;
 #endif
+}
+
+qint64 FreeSpaceIn(const QString& folder) {
+    const QStorageInfo storage(folder);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
 }
 
 QString MoveIntoPlace(const QString& from, const QString& to) {

@@ -10,6 +10,9 @@ namespace tervanta {
 // Empty on success, else why the file's bytes could not be written through to the disk.
 QString SyncToDisk(const QString& path);
 
+// Bytes this user may still write to the file system that holds the folder; -1 when unknown.
+qint64 FreeSpaceIn(const QString& folder);
+
 // Puts from in place of to, replacing it, and makes the new name last. Empty on success, else why.
 QString MoveIntoPlace(const QString& from, const QString& to);
 

@@ -16,6 +16,8 @@ namespace {
 
 // The tool's last words are shown beside the failure; its whole output stays in the log.
 constexpr qsizetype kMessageLength = 300;
+// Less room than this left on the disk after a call means the disk filled while it wrote.
+constexpr qint64 kNoRoomLeft = 1024 * 1024;
 
 QString FromStd(const std::string& text) { return QString::fromStdString(text); }
 
@@ -110,7 +112,10 @@ void GranuleRun::StartCall(StepKind step) {
     // gdal_merge.py would update a file it finds under its output name rather than replace it.
     if (step == StepKind::Stacking) RemoveFiles(steps_.stacking->outputs);
     const LaunchCommand command = launcher_.CommandFor(Call());
-    Log(progress + QStringLiteral("\n> ") + CommandLine(command) + QLatin1Char('\n'));
+    QString heading = progress + QStringLiteral("\n> ") + CommandLine(command) + QLatin1Char('\n');
+    if (stepTimeLimit_.count() > 0)
+        heading += QStringLiteral("(time limit %1)\n").arg(DurationText(stepTimeLimit_).c_str());
+    Log(heading);
     callLogStart_ = QFileInfo(logPath_).size();
     if (!command.error.isEmpty()) {
         CallEnded(false, command.error);
@@ -136,6 +141,12 @@ void GranuleRun::CallEnded(bool succeeded, const QString& outcome) {
     }
     if (!succeeded) {
         Fail(said.isEmpty() ? outcome : said);
+        return;
+    }
+    // gdal_merge.py, for one, exits 0 when the disk filled under it and its output was cut short.
+    const qint64 free = FreeSpaceIn(workingFolder_);
+    if (free >= 0 && free < kNoRoomLeft) {
+        Fail(QStringLiteral("it exited 0 with no room left on the disk, so what it wrote may be cut short"));
         return;
     }
     if (const QString failure = FinishStep(); !failure.isEmpty()) {

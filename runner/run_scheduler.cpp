@@ -1,10 +1,10 @@
 #include "runner/run_scheduler.h"
 
 #include <QDir>
-#include <QStorageInfo>
 #include <QThread>
 #include <algorithm>
 
+#include "runner/durable_files.h"
 #include "runner/granule_run.h"
 #include "runner/time_left.h"
 
@@ -115,7 +115,7 @@ void RunScheduler::GranuleEnded(GranuleRun* granule, const GranuleReport& report
 QString RunScheduler::CheckDisk() {
     if (interrupted_ || !diskFull_.isEmpty()) return {};
     const QString folder = QString::fromStdString(job_.sourceDir);
-    const qint64 available = QStorageInfo(folder).bytesAvailable();
+    const qint64 available = FreeSpaceIn(folder);
     const qint64 needed = largestOutput_ > 0 ? largestOutput_ : kRoomBeforeAnyOutput;
     if (available < 0 || available >= needed) return {};
     diskFull_ = QStringLiteral("the disk holding %1 is full (%2 MB free)")

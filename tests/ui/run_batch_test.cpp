@@ -162,6 +162,58 @@ private slots:
         }
     }
 
+    void closingTheWindowDuringARunAsksAndNoKeepsItRunning() {
+        Steer("sleep-ms.txt", "30000");
+        OpenForTheFolder();
+        f->Click("cmdRun");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Band(0, 0)), kRunTimeoutMs);
+        f->desktop.askAnswers = {false};
+        QVERIFY(!f->window->close());
+
+        QCOMPARE(f->desktop.questions, QStringList{"A batch is running. Stop it and close the window?"});
+        QVERIFY(f->window->isVisible());
+        QVERIFY(f->window->runner() != nullptr && f->window->runner()->IsRunning());
+        f->window->runner()->Interrupt();
+        WaitForTheEnd();
+    }
+
+    void closingTheWindowDuringARunAndAnsweringYesEndsTheToolsThenCloses() {
+        Steer("sleep-ms.txt", "30000");
+        OpenForTheFolder();
+        f->Click("cmdRun");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Band(0, 0)), kRunTimeoutMs);
+        f->desktop.askAnswers = {true};
+        f->window->close();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!f->window->isVisible(), kRunTimeoutMs);
+        QVERIFY(f->window->runner() == nullptr);
+        QVERIFY2(f->desktop.messages.isEmpty(), "a closing window shows no summary");
+        for (int i = 0; i < kGranules.size(); ++i) {
+            QVERIFY(QFile::exists(Parameters(i)));
+            QVERIFY(!QFile::exists(Band(i, 0)));
+        }
+    }
+
+    void theStepTimeLimitIsStoredAndLimitsEveryCall() {
+        OpenForTheFolder();
+        auto* limit = f->Find<QSpinBox>("spnStepTimeLimit");
+        QCOMPARE(limit->value(), 0);
+        QCOMPARE(limit->text(), QString("none"));
+        limit->setValue(90);
+        f->Click("cmdRun");
+        WaitForTheEnd();
+
+        QCOMPARE(f->store.ReadSetting(kStepTimeLimitSetting), QString("90"));
+        QFile log(source + "tervanta-run" + QDir::separator() + kGranules[0] + QDir::separator() + "output.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll().count("(time limit 1:30:00)\n"), 2);
+        f.reset();
+        f = std::make_unique<WindowFixture>();
+        f->store.StoreSetting(kStepTimeLimitSetting, "45");
+        f->Open();
+        QCOMPARE(f->Find<QSpinBox>("spnStepTimeLimit")->value(), 45);
+    }
+
     void theJobsSettingStartsAtTheCoreCountThenAsStored() {
         f->Open();
         QCOMPARE(f->Find<QSpinBox>("spnJobs")->value(), std::max(1, QThread::idealThreadCount()));
