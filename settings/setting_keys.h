@@ -20,5 +20,7 @@ inline constexpr SettingKey kSubsetSetting{"Keys", "Subset"};  // North;East;Sou
 inline constexpr SettingKey kJobsSetting{"Keys", "Jobs"};      // granules "Run Batch" runs at once
 // Minutes one call of "Run Batch" may take before it is ended; 0 or nothing for no limit.
 inline constexpr SettingKey kStepTimeLimitSetting{"Keys", "StepTimeLimit"};
+// "0" when a run keeps the granules whose footprint misses the AOI; checked otherwise.
+inline constexpr SettingKey kSkipOutsideAoiSetting{"Keys", "SkipOutsideAoi"};
 
 }  // namespace tervanta

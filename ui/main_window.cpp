@@ -146,6 +146,10 @@ void Form1::CreateControls() {
     chkStack = make.CheckBox("chkStack", "Stack bands", true);
     chkRemoveParams = make.CheckBox("chkRemoveParams", "Remove parameter files after finish", true);
     chkRemoveBands = make.CheckBox("chkRemoveBands", "Remove singlefile bands after stack", true);
+    chkSkipOutsideAoi = make.CheckBox("chkSkipOutsideAoi", "Skip granules outside the AOI",
+                                      store_.ReadSetting(kSkipOutsideAoiSetting) != QStringLiteral("0"));
+    chkSkipOutsideAoi->setToolTip(
+        QStringLiteral("With an AOI set, granules whose footprint in their metadata misses it get no step"));
     lblJobs = make.Label("lblJobs", "Granules run at once:");
     spnJobs = new QSpinBox(this);
     spnJobs->setObjectName(QStringLiteral("spnJobs"));
@@ -225,7 +229,9 @@ void Form1::ArrangeControls() {
 
     window->addWidget(Label6);
     window->addWidget(txtBands);
-    for (QCheckBox* option : {chkStack, chkRemoveParams, chkRemoveBands}) window->addWidget(option);
+    for (QCheckBox* option : {chkStack, chkRemoveParams, chkRemoveBands, chkSkipOutsideAoi}) {
+        window->addWidget(option);
+    }
 
     auto* jobsRow = new QHBoxLayout;
     jobsRow->addWidget(lblJobs);
@@ -249,11 +255,29 @@ void Form1::ArrangeControls() {
 }
 
 void Form1::SetFocusOrder() {
-    QWidget* const order[] = {
-        start,           txtSourceDir,  cmdBrowseSourceDir,  optGeogr, optAlbers,        chkStack, cmbImgType,
-        cmbRes,          txtMRTDir,     cmdBrowseMRT,        txtBands, cmdAOI,           optSin,   chkRemoveBands,
-        chkRemoveParams, txtFWToolsDir, cmdBrowseFWToolsDir, spnJobs,  spnStepTimeLimit, cmdRun,   Label2,
-        cmdAbout};
+    QWidget* const order[] = {start,
+                              txtSourceDir,
+                              cmdBrowseSourceDir,
+                              optGeogr,
+                              optAlbers,
+                              chkStack,
+                              cmbImgType,
+                              cmbRes,
+                              txtMRTDir,
+                              cmdBrowseMRT,
+                              txtBands,
+                              cmdAOI,
+                              optSin,
+                              chkRemoveBands,
+                              chkRemoveParams,
+                              chkSkipOutsideAoi,
+                              txtFWToolsDir,
+                              cmdBrowseFWToolsDir,
+                              spnJobs,
+                              spnStepTimeLimit,
+                              cmdRun,
+                              Label2,
+                              cmdAbout};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -408,12 +432,16 @@ void Form1::FillJob() {
     job_.stackBands = chkStack->isChecked();
     job_.removeParams = chkRemoveParams->isChecked();
     job_.removeBands = chkRemoveBands->isChecked();
+    job_.skipOutsideAoi = chkSkipOutsideAoi->isChecked();
+    job_.footprintOf = footprints_.Lookup();
 }
 
 // Stored before the run looks at the folder, whatever it then finds.
 bool Form1::PrepareJob(RunReporter& reporter) {
     store_.StoreSetting(kBandsSetting, txtBands->text());
     store_.StoreSetting(kModTypeSetting, cmbImgType->currentText());
+    store_.StoreSetting(kSkipOutsideAoiSetting,
+                        chkSkipOutsideAoi->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     FillJob();
     return CreateBatch(job_, reporter) == RunOutcome::Done;
 }

@@ -8,6 +8,7 @@
 
 #include "batch/batch_job.h"
 #include "batch/run_reporter.h"
+#include "footprint/footprint_cache.h"
 
 class QCheckBox;
 class QComboBox;
@@ -79,6 +80,8 @@ private:
     SettingsStore& store_;
     DesktopServices& desktop_;
     BatchJob job_;
+    // Shared with the AOI window's map, so that a run reads no granule the map has read.
+    FootprintCache footprints_;
     // The product last applied: its band count and SDS name are what a run reads.
     const ProductSpec* appliedProduct_ = nullptr;
     std::unique_ptr<Form2> aoiWindow_;
@@ -110,6 +113,7 @@ private:
     QCheckBox* chkStack;
     QCheckBox* chkRemoveParams;
     QCheckBox* chkRemoveBands;
+    QCheckBox* chkSkipOutsideAoi;
     QLabel* lblJobs;
     QSpinBox* spnJobs;
     QLabel* lblStepTimeLimit;

@@ -40,7 +40,7 @@ private slots:
         QVERIFY(f->Find<QComboBox>("cmbRes")->isEditable());
         QVERIFY(!f->Find<QComboBox>("cmbImgType")->isEditable());
         QVERIFY(f->Find<QRadioButton>("optAlbers")->isChecked());
-        for (const char* option : {"chkStack", "chkRemoveParams", "chkRemoveBands"}) {
+        for (const char* option : {"chkStack", "chkRemoveParams", "chkRemoveBands", "chkSkipOutsideAoi"}) {
             QVERIFY(f->Find<QCheckBox>(option)->isChecked());
             QVERIFY(f->Find<QCheckBox>(option)->isEnabled());
         }
@@ -324,6 +324,7 @@ private slots:
                                    "optSin",
                                    "chkRemoveBands",
                                    "chkRemoveParams",
+                                   "chkSkipOutsideAoi",
                                    "txtFWToolsDir",
                                    "cmdBrowseFWToolsDir",
                                    "spnJobs",
