@@ -1,0 +1,106 @@
+// Reading footprints: from a MOD021KM granule of real size (about 150 MB) and its MOD03, as the
+// generator of the reader's tests writes them with Debian's HDF4 library, with the file in the
+// system's cache, and from a folder of 1,000 small granule pairs: read from the files, and again
+// through the cache the windows keep.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "footprint/file_footprint.h"
+#include "footprint/footprint_cache.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace tervanta;
+
+constexpr int kFolderGranules = 1000;
+
+// The generator's folders, written once and kept between runs of the benchmark: writing the
+// full-size pair takes the HDF4 library several seconds.
+fs::path GeneratedFolder(const std::string& name, const std::string& arguments) {
+    const fs::path folder = fs::temp_directory_path() / ("tervanta-footprint-bench-" + name);
+    if (!fs::exists(folder / "complete")) {
+        fs::remove_all(folder);
+        const std::string command =
+            "/usr/bin/python3 '" TERVANTA_HDF_GENERATOR "' " + arguments + " '" + folder.string() + "'" +
+            (name == "run" ? " " + std::to_string(kFolderGranules / 2) + " " + std::to_string(kFolderGranules / 2)
+                           : "");
+        if (std::system(command.c_str()) != 0) return {};
+        fs::create_directories(folder);
+        std::ofstream(folder / "complete");
+    }
+    return folder;
+}
+
+fs::path FileStarting(const fs::path& folder, const std::string& prefix) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(prefix)) return entry.path();
+    }
+    return {};
+}
+
+struct GranulePair {
+    fs::path granule;
+    fs::path geolocation;
+};
+
+std::vector<GranulePair> FolderPairs(const fs::path& folder) {
+    std::vector<GranulePair> pairs;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("MOD021KM.")) continue;
+        pairs.push_back({entry.path(), FileStarting(folder, "MOD03." + name.substr(9, 13))});
+    }
+    return pairs;
+}
+
+void ReadFullSize(benchmark::State& state, const char* prefix) {
+    const fs::path folder = GeneratedFolder("full-size", "full-size");
+    const fs::path file = folder.empty() ? fs::path() : FileStarting(folder, prefix);
+    if (file.empty()) {
+        state.SkipWithError("the generator wrote no full-size files: is python3-hdf4 installed?");
+        return;
+    }
+    if (!ReadFileFootprint(file).gRing) state.SkipWithError("the full-size file gave no G-ring");
+    for (auto _ : state) benchmark::DoNotOptimize(ReadFileFootprint(file));
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+}
+
+void BM_FootprintOfFullSizeMod021km(benchmark::State& state) { ReadFullSize(state, "MOD021KM."); }
+void BM_FootprintOfFullSizeMod03(benchmark::State& state) { ReadFullSize(state, "MOD03."); }
+BENCHMARK(BM_FootprintOfFullSizeMod021km)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FootprintOfFullSizeMod03)->Unit(benchmark::kMicrosecond);
+
+// One iteration reads every granule's footprint, as the AOI window does when it opens.
+void ReadFolder(benchmark::State& state, bool throughWarmCache) {
+    const fs::path folder = GeneratedFolder("run", "run");
+    const std::vector<GranulePair> pairs = folder.empty() ? std::vector<GranulePair>() : FolderPairs(folder);
+    if (pairs.size() != kFolderGranules) {
+        state.SkipWithError("the generator wrote no folder of granules: is python3-hdf4 installed?");
+        return;
+    }
+    FootprintCache cache;
+    for (const GranulePair& pair : pairs) cache.GranuleFootprint(pair.granule, pair.geolocation);
+    for (auto _ : state) {
+        for (const GranulePair& pair : pairs) {
+            benchmark::DoNotOptimize(throughWarmCache ? cache.GranuleFootprint(pair.granule, pair.geolocation)
+                                                      : ReadGranuleFootprint(pair.granule, pair.geolocation));
+        }
+    }
+    state.counters["granules"] = benchmark::Counter(kFolderGranules, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_FootprintsOfAFolderOf1000Granules(benchmark::State& state) { ReadFolder(state, false); }
+void BM_FootprintsOfAFolderOf1000GranulesFromTheCache(benchmark::State& state) { ReadFolder(state, true); }
+BENCHMARK(BM_FootprintsOfAFolderOf1000Granules)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FootprintsOfAFolderOf1000GranulesFromTheCache)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
