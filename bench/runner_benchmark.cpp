@@ -1,6 +1,7 @@
 // The runner over 64 granules with stand-ins for swath2grid, which spends a fixed processor time
-// as a reprojection does, and for Python's gdal_merge.py: one job beside eight. And the runner's
-// own cost per granule, with stand-ins that do nothing, beside the time the stand-ins ran.
+// as a reprojection does, and for Python's gdal_merge.py: one job beside eight. The runner's own
+// cost per granule, with stand-ins that do nothing, beside the time the stand-ins ran. And a rerun
+// over a season of finished granules, which has only records and outputs to check.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@ namespace fs = std::filesystem;
 using namespace tervanta;
 
 constexpr int kGranules = 64;
+constexpr int kSeasonGranules = 1000;
 constexpr int kReprojectionMilliseconds = 200;
 
 class SilentReporter final : public RunReporter {
@@ -32,7 +34,7 @@ public:
 // A day's MOD02QKM granules with their MOD03 files, and the stand-ins in MRTSwath's and GDAL's layouts.
 class RunFolders {
 public:
-    RunFolders(const std::string& name, int reprojectionMilliseconds)
+    RunFolders(const std::string& name, int reprojectionMilliseconds, int granules = kGranules)
         : root_(fs::temp_directory_path() / ("tervanta-runner-bench-" + name)) {
         fs::remove_all(root_);
         fs::create_directories(root_ / "source");
@@ -42,20 +44,21 @@ public:
         fs::copy_file(TERVANTA_TOOL_STANDIN, GdalBin() / "python3");
         std::ofstream(GdalBin() / "gdal_merge.py") << "# named only\n";
         std::ofstream(MrtBin() / "burn-ms.txt") << reprojectionMilliseconds;
-        for (int i = 0; i < kGranules; ++i) {
+        for (int i = 0; i < granules; ++i) {
+            // Five-minute granules over as many days as the count needs.
             char key[16];
-            std::snprintf(key, sizeof key, "A2010183.%02d%02d", i / 12, i % 12 * 5);
+            std::snprintf(key, sizeof key, "A2010%03d.%02d%02d", 1 + i / 288, i % 288 / 12, i % 12 * 5);
             std::ofstream(root_ / "source" / ("MOD02QKM." + std::string(key) + ".005.2010183141919.hdf"));
             std::ofstream(root_ / "source" / ("MOD03." + std::string(key) + ".005.2010183123456.hdf"));
         }
     }
     ~RunFolders() { fs::remove_all(root_); }
 
-    // Written again before every run, as tervanta-batch --run does; the last run's stacks go, so
-    // nothing counts as already done.
-    BatchJob CreateJob() const {
+    // Written again before every run, as tervanta-batch --run does; unless kept, the last run's
+    // stacks go, so nothing counts as already done.
+    BatchJob CreateJob(bool keepStacks = false) const {
         for (const fs::directory_entry& entry : fs::directory_iterator(root_ / "source")) {
-            if (entry.path().extension() == ".tif") fs::remove(entry.path());
+            if (!keepStacks && entry.path().extension() == ".tif") fs::remove(entry.path());
         }
         BatchJob job;
         job.sourceDir = (root_ / "source").string() + '/';
@@ -96,9 +99,11 @@ private:
     fs::path root_;
 };
 
-void RunOrAbort(const BatchJob& job, int jobs) {
+RunResult RunOrAbort(const BatchJob& job, int jobs) {
     BatchRunner runner;
-    if (!RunToEnd(runner, job, {jobs}).Succeeded()) std::abort();
+    RunResult result = RunToEnd(runner, job, {jobs});
+    if (!result.Succeeded()) std::abort();
+    return result;
 }
 
 void BM_RunGranules(benchmark::State& state) {
@@ -137,6 +142,24 @@ void BM_RunnerOverheadPerGranule(benchmark::State& state) {
     state.counters["ms_beside_tools_per_granule"] = (wall - tools).count() / 1000.0 / granules;
 }
 BENCHMARK(BM_RunnerOverheadPerGranule)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// A rerun of a season's finished granules, as tervanta-batch --run does it: the parameter files
+// written again, then every granule's record read and its stack looked at, with nothing started.
+void BM_RerunOfFinishedGranules(benchmark::State& state) {
+    RunFolders folders("rerun", 0, kSeasonGranules);
+    RunOrAbort(folders.CreateJob(), 8);
+    std::chrono::microseconds runner{0};
+    for (auto _ : state) {
+        const BatchJob job = folders.CreateJob(true);
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult rerun = RunOrAbort(job, 8);
+        runner += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+        if (rerun.alreadyDone != static_cast<std::size_t>(kSeasonGranules)) std::abort();
+    }
+    state.counters["granules"] = kSeasonGranules;
+    state.counters["ms_in_runner"] = runner.count() / 1000.0 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_RerunOfFinishedGranules)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
