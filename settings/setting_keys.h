@@ -19,4 +19,7 @@ inline constexpr SettingKey kBandsSetting{"Keys", "Bands"};
 inline constexpr SettingKey kSubsetSetting{"Keys", "Subset"};  // North;East;South;West as typed
 inline constexpr SettingKey kJobsSetting{"Keys", "Jobs"};      // granules "Run Batch" runs at once
 
+// The AOI window's size when it was last hidden, as "880x620".
+inline constexpr SettingKey kAoiWindowSizeSetting{"Windows", "AOI Size"};
+
 }  // namespace tervanta
