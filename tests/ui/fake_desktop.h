@@ -31,6 +31,11 @@ public:
         messages.append({kind, text, detail});
     }
 
+    bool Ask(QWidget*, const QString& question) override {
+        questions << question;
+        return !askAnswers.isEmpty() && askAnswers.takeFirst();
+    }
+
     void OpenWebAddress(const QString& address) override { openedAddresses << address; }
 
     QStringList fileAnswers;  // next answers; an empty one, or none left, cancels
@@ -38,6 +43,8 @@ public:
     QStringList fileFilters;
     QStringList folderRequests;  // "title|initial folder"
     QList<ShownMessage> messages;
+    QList<bool> askAnswers;  // next answers to questions; none left answers No
+    QStringList questions;
     QStringList openedAddresses;
 };
 

@@ -327,6 +327,7 @@ private slots:
                                    "txtFWToolsDir",
                                    "cmdBrowseFWToolsDir",
                                    "spnJobs",
+                                   "spnStepTimeLimit",
                                    "cmdRun",
                                    "Label2",
                                    "cmdAbout"};
