@@ -14,7 +14,7 @@ the cells in view. Coastlines are the cells' ring edges except those lying along
 which the clipping made. Borders are the arcs two countries share.
 
 Each level serves the map up to a zoom (its reach, in pixels per degree), from the reach of the
-level before it. Its lines are simplified (Douglas-Peucker) by half a pixel at the closest the
+level before it. Its lines are simplified (Douglas-Peucker) by a pixel at the closest the
 level before it reaches, so that every zoom paints about as many points as the screen can show;
 the last level, for the closest zooms, keeps every point Natural Earth drew.
 

@@ -30,7 +30,7 @@ struct MapLevel {
     // Natural Earth's scale, 1 : scaleMillions million.
     int scaleMillions = 0;
     // The closest zoom, in pixels per degree, this level is drawn at; 0 for any. Each level's
-    // lines are simplified by half a pixel at the closest the level before it reaches, so that every zoom
+    // lines are simplified by a pixel at the closest the level before it reaches, so that every zoom
     // paints about as many points as the screen can show.
     double reachPixelsPerDegree = 0;
     std::vector<MapCell> cells;
