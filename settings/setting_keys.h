@@ -23,4 +23,7 @@ inline constexpr SettingKey kStepTimeLimitSetting{"Keys", "StepTimeLimit"};
 // "0" when a run keeps the granules whose footprint misses the AOI; checked otherwise.
 inline constexpr SettingKey kSkipOutsideAoiSetting{"Keys", "SkipOutsideAoi"};
 
+// The AOI window's size when it was last hidden, as "880x620".
+inline constexpr SettingKey kAoiWindowSizeSetting{"Windows", "AOI Size"};
+
 }  // namespace tervanta
