@@ -1,8 +1,10 @@
 #include "ui/aoi_map.h"
 
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -51,6 +53,30 @@ void AoiMap::ShowAoi(double west, double south, double east, double north) {
 
 void AoiMap::ClearAoi() { SetAoi(std::nullopt); }
 
+void AoiMap::ShowFootprints(const std::vector<GranuleFootprint>& granules) {
+    footprints_.SetGranules(granules);
+    update();
+}
+
+void AoiMap::SetFootprintArea(const std::optional<LonLatBox>& area) {
+    footprints_.SetArea(area);
+    update();
+}
+
+// The names of the granules under the pointer, one a line.
+bool AoiMap::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QStringList names = footprints_.NamesAt(view_.ToLonLat(QPointF(help->pos())));
+    if (names.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), names.join('\n'), this);
+    }
+    return true;
+}
+
 void AoiMap::SetAoi(std::optional<GeoRect> aoi) {
     aoi_ = aoi;
     setAccessibleDescription(AoiDescription(aoi_));
@@ -88,6 +114,7 @@ void AoiMap::paintEvent(QPaintEvent*) {
     if (!layersCurrent_) PaintLayers();
     QPainter painter(this);
     painter.drawPixmap(0, 0, layersImage_);
+    footprints_.Paint(painter, view_);
     PaintAoi(painter);
     if (hasFocus()) {
         painter.setPen(QPen(palette().color(QPalette::Highlight), 2));

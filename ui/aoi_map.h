@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "ui/footprint_overlay.h"
 #include "ui/geo_rect.h"
 #include "ui/map_interaction.h"
 #include "ui/map_layer.h"
@@ -27,6 +28,7 @@ public:
     const MapView& View() const { return view_; }
     // The rectangle shown, west <= east and south <= north, inside the world.
     std::optional<GeoRect> Aoi() const { return aoi_; }
+    const FootprintOverlay& Footprints() const { return footprints_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -35,6 +37,9 @@ public slots:
     // Values beyond the world are drawn at its edge; swapped ones span the same rectangle.
     void ShowAoi(double west, double south, double east, double north);
     void ClearAoi();
+    // The granules' outlines, and the AOI they are told apart by, as the run reads it.
+    void ShowFootprints(const std::vector<tervanta::GranuleFootprint>& granules);
+    void SetFootprintArea(const std::optional<tervanta::LonLatBox>& area);
 
 signals:
     // The user drew, moved or resized the rectangle; the values are rounded to the zoom's step.
@@ -44,6 +49,7 @@ signals:
     void pointerLeft();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -63,6 +69,7 @@ private:
     MapView view_;
     MapInteraction interaction_;
     std::optional<GeoRect> aoi_;
+    FootprintOverlay footprints_;
     std::vector<std::unique_ptr<MapLayer>> layers_;
     QPixmap layersImage_;
     bool layersCurrent_ = false;

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -13,6 +14,7 @@
 #include <cmath>
 
 #include "batch/area_of_interest.h"
+#include "batch/batch_job.h"
 #include "settings/settings_store.h"
 #include "ui/aoi_map.h"
 #include "ui/geo_rect.h"
@@ -26,6 +28,10 @@ constexpr QSize kFirstSize(880, 620);
 const QString kMapHint = QStringLiteral(
     "Drag on the map to draw the AOI. Wheel, + and -: zoom. "
     "Right button, arrows: pan. 0: whole world.");
+// Names listed beneath the map before the rest are only counted.
+constexpr int kNamesListed = 6;
+// The count line and two lines of names.
+constexpr int kFootprintPanelLines = 3;
 
 std::optional<double> Degrees(const QString& text) {
     bool number = false;
@@ -36,7 +42,7 @@ std::optional<double> Degrees(const QString& text) {
 
 }  // namespace
 
-Form2::Form2(SettingsStore& store) : store_(store) {
+Form2::Form2(SettingsStore& store, FootprintCache& footprints) : store_(store), footprintLoader_(footprints) {
     setWindowTitle(QStringLiteral("Form2"));
     WidgetFactory make(this);
     Label1 = make.Label("Label1", "North:");
@@ -51,6 +57,13 @@ Form2::Form2(SettingsStore& store) : store_(store) {
     cmdSetAOI = make.Button("cmdSetAOI", "Set AOI");
     mapAOI = new AoiMap(this);
     mapAOI->setObjectName(QStringLiteral("mapAOI"));
+    lblFootprints = make.Label("lblFootprints", {});
+    barFootprints = new QProgressBar(this);
+    barFootprints->setObjectName(QStringLiteral("barFootprints"));
+    barFootprints->setAccessibleName(QStringLiteral("Footprints read"));
+    lblNoFootprint = make.Label("lblNoFootprint", {});
+    lblNoFootprint->setWordWrap(true);
+    for (QWidget* line : std::initializer_list<QWidget*>{lblFootprints, barFootprints, lblNoFootprint}) line->hide();
     lblCursor = make.Label("lblCursor", kMapHint);
 
     // North above, West and East either side, South below, as on a map.
@@ -72,6 +85,20 @@ Form2::Form2(SettingsStore& store) : store_(store) {
     auto* window = new QVBoxLayout(this);
     window->addLayout(fields);
     window->addWidget(mapAOI, 1);
+    // The footprint lines come and go as footprints are read and the AOI drawn: their room is kept,
+    // so that the map under the pointer never moves.
+    auto* footprintsPanel = new QWidget(this);
+    auto* footprintsRow = new QHBoxLayout;
+    footprintsRow->setContentsMargins({});
+    footprintsRow->addWidget(lblFootprints);
+    footprintsRow->addWidget(barFootprints, 1);
+    auto* footprintLines = new QVBoxLayout(footprintsPanel);
+    footprintLines->setContentsMargins({});
+    footprintLines->addLayout(footprintsRow);
+    footprintLines->addWidget(lblNoFootprint);
+    footprintLines->addStretch();
+    footprintsPanel->setFixedHeight(fontMetrics().lineSpacing() * kFootprintPanelLines + footprintLines->spacing() * 2);
+    window->addWidget(footprintsPanel);
     window->addWidget(lblCursor);
 
     setTabOrder(txtNorth, txtEast);
@@ -90,6 +117,8 @@ Form2::Form2(SettingsStore& store) : store_(store) {
         connect(field, &QLineEdit::textChanged, this, &Form2::fieldsEdited);
         connect(field, &QLineEdit::textChanged, this, &Form2::ShowFieldsOnMap);
     }
+    connect(&footprintLoader_, &FootprintLoader::progress, this, &Form2::ShowFootprintProgress);
+    connect(&footprintLoader_, &FootprintLoader::loaded, this, &Form2::ShowFootprintsRead);
     ShowFieldsOnMap();
     RestoreSize();
 }
@@ -106,6 +135,54 @@ void Form2::ReadStoredSubset() {
     const QStringList fields = subset.split(';');
     QLineEdit* const targets[] = {txtNorth, txtEast, txtSouth, txtWest};
     for (int i = 0; i < 4 && i < fields.size(); ++i) targets[i]->setText(fields[i]);
+}
+
+void Form2::ShowGranules(std::vector<GranuleFiles> granules) {
+    const int total = static_cast<int>(granules.size());
+    footprintLoader_.Load(std::move(granules));
+    ShowFootprintProgress(0, total);
+}
+
+void Form2::ShowFootprintProgress(int done, int total) {
+    lblFootprints->setText(QStringLiteral("Reading footprints: %1 of %2 granules").arg(done).arg(total));
+    lblFootprints->setVisible(total > 0);
+    barFootprints->setRange(0, total);
+    barFootprints->setValue(done);
+    barFootprints->setVisible(total > 0);
+}
+
+void Form2::ShowFootprintsRead(const std::vector<GranuleFootprint>& footprints) {
+    barFootprints->hide();
+    mapAOI->ShowFootprints(footprints);
+    ShowFootprintCounts();
+}
+
+void Form2::ShowFootprintArea() {
+    BatchJob corners;
+    corners.west = west().toStdString();
+    corners.north = north().toStdString();
+    corners.east = east().toStdString();
+    corners.south = south().toStdString();
+    SetCorners(corners);
+    mapAOI->SetFootprintArea(AreaOfInterest(corners));
+    if (!footprintLoader_.IsLoading()) ShowFootprintCounts();
+}
+
+void Form2::ShowFootprintCounts() {
+    const FootprintOverlay& footprints = mapAOI->Footprints();
+    const int total = footprints.GranuleCount();
+    lblFootprints->setText(
+        footprints.HasArea()
+            ? QStringLiteral("%1 of %2 granules reach the AOI").arg(footprints.ReachingCount()).arg(total)
+            : QStringLiteral("%1 granules; no AOI set").arg(total));
+    lblFootprints->setVisible(total > 0);
+    const QStringList& unknown = footprints.WithoutFootprint();
+    QString listed = unknown.mid(0, kNamesListed).join(QStringLiteral(", "));
+    if (unknown.size() > kNamesListed) listed += QStringLiteral(" and %1 more").arg(unknown.size() - kNamesListed);
+    lblNoFootprint->setText(
+        QStringLiteral("Without a footprint, kept by the run (%1): %2").arg(unknown.size()).arg(listed));
+    lblNoFootprint->setToolTip(unknown.join('\n'));
+    lblNoFootprint->setVisible(!unknown.isEmpty());
 }
 
 void Form2::StoreSubset() {
@@ -140,6 +217,7 @@ void Form2::mapAOI_PointerMoved(double longitude, double latitude) {
 
 void Form2::ShowFieldsOnMap() {
     if (followingMap_) return;
+    ShowFootprintArea();
     const std::optional<double> n = Degrees(north()), e = Degrees(east()), s = Degrees(south()), w = Degrees(west());
     const bool subset =
         NamesSubset(west().toStdString(), north().toStdString(), east().toStdString(), south().toStdString());

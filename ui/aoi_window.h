@@ -4,21 +4,27 @@
 // typed into four fields or drawn on the world map beneath them; each follows the other.
 
 #include <QWidget>
+#include <vector>
+
+#include "ui/footprint_loader.h"
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace tervanta {
 
 class AoiMap;
+class FootprintCache;
 class SettingsStore;
 
 class Form2 : public QWidget {
     Q_OBJECT
 
 public:
-    explicit Form2(SettingsStore& store);
+    // Footprints are read through the cache, which the main window's runs share.
+    Form2(SettingsStore& store, FootprintCache& footprints);
 
     QString north() const;
     QString east() const;
@@ -27,6 +33,9 @@ public:
 
     // Puts the stored subset, when there is one, into the four fields.
     void ReadStoredSubset();
+    // Reads these granules' footprints, off this window's thread, and draws them on the map.
+    void ShowGranules(std::vector<GranuleFiles> granules);
+    bool IsReadingFootprints() const { return footprintLoader_.IsLoading(); }
 
 signals:
     // "Set AOI" stored the fields and hid this window.
@@ -50,6 +59,11 @@ private:
     // The map shows the fields' rectangle while all four read as numbers that name a subset.
     void ShowFieldsOnMap();
     void RestoreSize();
+    // The AOI the footprints are told apart by, read from the fields as the run reads them.
+    void ShowFootprintArea();
+    void ShowFootprintsRead(const std::vector<GranuleFootprint>& footprints);
+    void ShowFootprintProgress(int done, int total);
+    void ShowFootprintCounts();
 
     SettingsStore& store_;
     QLabel* Label1;
@@ -63,7 +77,11 @@ private:
     QPushButton* cmdSetNull;
     QPushButton* cmdSetAOI;
     AoiMap* mapAOI;
+    QLabel* lblFootprints;
+    QProgressBar* barFootprints;
+    QLabel* lblNoFootprint;
     QLabel* lblCursor;
+    FootprintLoader footprintLoader_;
     // Set while the map's rectangle is written into the fields, which then need not move it.
     bool followingMap_ = false;
 };

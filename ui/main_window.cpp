@@ -18,6 +18,8 @@
 #include "batch/area_of_interest.h"
 #include "batch/build_info.h"
 #include "batch/create_batch.h"
+#include "batch/folder_listing.h"
+#include "batch/granule_discovery.h"
 #include "batch/tool_folders.h"
 #include "runner/batch_runner.h"
 #include "settings/settings_store.h"
@@ -380,7 +382,7 @@ void Form1::cmdBrowseSourceDir_Click() {
 
 Form2& Form1::LoadAoiWindow() {
     if (!aoiWindow_) {
-        aoiWindow_ = std::make_unique<Form2>(store_);
+        aoiWindow_ = std::make_unique<Form2>(store_, footprints_);
         connect(aoiWindow_.get(), &Form2::aoiSet, this, [this] {
             show();
             RefreshAoiStatus();
@@ -404,7 +406,26 @@ void Form1::cmdAOI_Click() {
     hide();
     Form2& aoi = LoadAoiWindow();
     aoi.ReadStoredSubset();
+    aoi.ShowGranules(GranulesOfTheRun());
     aoi.show();
+}
+
+// The granules a run from the fields would take now, for the AOI window's map; none before a
+// product is chosen.
+std::vector<GranuleFiles> Form1::GranulesOfTheRun() const {
+    BatchJob probe;
+    probe.sourceDir = ToStd(txtSourceDir->text());
+    if (probe.sourceDir.empty() || !appliedProduct_) return {};
+    probe.productType = appliedProduct_->productType;
+    DiscoverGranules(probe, ListFolderFiles(probe.sourceDir).fileNames);
+    std::vector<GranuleFiles> granules;
+    for (std::size_t i = 0; i < probe.granuleCount; ++i) {
+        const std::string& geolocation = probe.geoFileNames[i];
+        granules.push_back(
+            {FromStd(probe.granuleFileNames[i]), PathFromUtf8(probe.sourceDir + probe.granuleFileNames[i]),
+             geolocation.empty() ? std::filesystem::path() : PathFromUtf8(probe.sourceDir + geolocation)});
+    }
+    return granules;
 }
 
 // "yes" exactly when the next run would write corner lines from the AOI window's fields.

@@ -9,6 +9,7 @@
 #include "batch/batch_job.h"
 #include "batch/run_reporter.h"
 #include "footprint/footprint_cache.h"
+#include "ui/footprint_loader.h"
 
 class QCheckBox;
 class QComboBox;
@@ -73,6 +74,7 @@ private:
     Form2& LoadAoiWindow();
     void UnloadAoiWindow();
     void RefreshAoiStatus();
+    std::vector<GranuleFiles> GranulesOfTheRun() const;
     void FillJob();
     bool PrepareJob(RunReporter& reporter);
     void RunEnded(const RunResult& result);

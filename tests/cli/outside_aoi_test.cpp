@@ -17,11 +17,7 @@ namespace fs = std::filesystem;
 // and one whose footprint neither file tells.
 class OutsideAoiCommand : public ::testing::Test {
 protected:
-    OutsideAoiCommand() {
-        for (const fs::directory_entry& entry : fs::directory_iterator(testing::HdfFile("granules"))) {
-            fs::copy_file(entry.path(), folder.path() / entry.path().filename());
-        }
-    }
+    OutsideAoiCommand() { testing::CopyHdfFolder("granules", folder.path()); }
 
     std::string Run(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), {"--product", "MOD021KM", "--script", "sh"});

@@ -15,4 +15,10 @@ std::string ReadBytes(const std::filesystem::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void CopyHdfFolder(std::string_view relative, const std::filesystem::path& to) {
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(HdfFile(relative))) {
+        std::filesystem::copy_file(entry.path(), to / entry.path().filename());
+    }
+}
+
 }  // namespace tervanta::testing

@@ -14,4 +14,7 @@ std::filesystem::path HdfFile(std::string_view relative);
 
 std::string ReadBytes(const std::filesystem::path& file);
 
+// Copies the files of the fixture folder at relative into the folder to.
+void CopyHdfFolder(std::string_view relative, const std::filesystem::path& to);
+
 }  // namespace tervanta::testing

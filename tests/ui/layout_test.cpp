@@ -17,6 +17,8 @@ class LayoutTest : public QObject {
         for (QLabel* label : window.findChildren<QLabel*>()) captioned << label;
         for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) captioned << button;
         for (QWidget* widget : captioned) {
+            // A hidden caption has no room to lack.
+            if (!widget->isVisibleTo(&window)) continue;
             const QSize needed = widget->minimumSizeHint().expandedTo(widget->sizeHint());
             if (widget->width() < needed.width() || widget->height() < needed.height()) {
                 clipped << QStringLiteral("%1 %2x%3 < %4x%5")

@@ -48,10 +48,7 @@ private slots:
     void init() {
         f = std::make_unique<WindowFixture>();
         folder = f->granulesDir.path() + QDir::separator();
-        for (const auto& entry : std::filesystem::directory_iterator(testing::HdfFile("granules"))) {
-            std::filesystem::copy_file(
-                entry.path(), std::filesystem::path(f->granulesDir.path().toStdU16String()) / entry.path().filename());
-        }
+        testing::CopyHdfFolder("granules", std::filesystem::path(f->granulesDir.path().toStdU16String()));
         f->store.StoreSetting(kSourceDirSetting, folder);
         f->store.StoreSetting(kModTypeSetting, "MOD021KM");
         f->store.StoreSetting(kBandsSetting, "1");

@@ -1,0 +1,56 @@
+#pragma once
+
+// The source folder's granules over the AOI window's map: each footprint as an outline, those
+// that reach the area of interest highlighted and the others dimmed, by the same test the run
+// leaves granules out by.
+
+#include <QPainterPath>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "batch/footprint_geometry.h"
+
+class QPainter;
+
+namespace tervanta {
+
+class MapView;
+
+struct GranuleFootprint {
+    QString fileName;
+    std::optional<Footprint> footprint;  // nullopt when neither of the granule's files tells
+};
+
+class FootprintOverlay {
+public:
+    void SetGranules(const std::vector<GranuleFootprint>& granules);
+    // The AOI as the run reads the fields; nullopt when they name none.
+    void SetArea(const std::optional<LonLatBox>& area);
+
+    void Paint(QPainter& painter, const MapView& view) const;
+
+    // The granules whose outline holds the point, longitude as x and latitude as y.
+    QStringList NamesAt(QPointF lonLat) const;
+
+    int GranuleCount() const { return static_cast<int>(outlines_.size()) + static_cast<int>(withoutFootprint_.size()); }
+    // Of the granules with a footprint, those that reach the area; all of them without an area.
+    int ReachingCount() const;
+    bool HasArea() const { return area_.has_value(); }
+    const QStringList& WithoutFootprint() const { return withoutFootprint_; }
+
+private:
+    struct Outline {
+        QString fileName;
+        Footprint footprint;
+        QPainterPath path;
+        bool reaches = true;
+    };
+
+    std::vector<Outline> outlines_;
+    QStringList withoutFootprint_;
+    std::optional<LonLatBox> area_;
+};
+
+}  // namespace tervanta
