@@ -1,7 +1,7 @@
 #pragma once
 
-// One thing the map draws over the sea, in the order the map stacks them; each paints from the
-// view alone, so the map can paint them again whenever the view changes.
+// One thing the map draws (the world, the graticule), stacked in the order the map holds them.
+// Each paints from the view alone, so the map can paint them again whenever the view changes.
 
 class QPainter;
 
