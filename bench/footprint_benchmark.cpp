@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/footprint_geometry.h"
 #include "footprint/file_footprint.h"
 #include "footprint/footprint_cache.h"
 
@@ -100,6 +101,28 @@ void BM_FootprintsOfAFolderOf1000Granules(benchmark::State& state) { ReadFolder(
 void BM_FootprintsOfAFolderOf1000GranulesFromTheCache(benchmark::State& state) { ReadFolder(state, true); }
 BENCHMARK(BM_FootprintsOfAFolderOf1000Granules)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FootprintsOfAFolderOf1000GranulesFromTheCache)->Unit(benchmark::kMillisecond);
+
+// What the AOI window's map does for every footprint at each step of a drag of the AOI.
+void BM_ReachesAreaFor1000Footprints(benchmark::State& state) {
+    const fs::path folder = GeneratedFolder("run", "run");
+    std::vector<Footprint> footprints;
+    for (const GranulePair& pair : folder.empty() ? std::vector<GranulePair>() : FolderPairs(folder)) {
+        if (std::optional<Footprint> footprint = ReadGranuleFootprint(pair.granule, pair.geolocation)) {
+            footprints.push_back(*footprint);
+        }
+    }
+    if (footprints.size() != kFolderGranules) {
+        state.SkipWithError(("the generator's folder gave " + std::to_string(footprints.size()) +
+                             " footprints, not one per granule: is python3-hdf4 installed?")
+                                .c_str());
+        return;
+    }
+    const LonLatBox area{15, 55, 25, 45};
+    for (auto _ : state) {
+        for (const Footprint& footprint : footprints) benchmark::DoNotOptimize(ReachesArea(footprint, area));
+    }
+}
+BENCHMARK(BM_ReachesAreaFor1000Footprints)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -12,7 +12,7 @@ global attributes "CoreMetadata.0" and "ArchiveMetadata.0".
       A MOD021KM granule of about 150 MB and its MOD03 of about 70 MB, at real MODIS sizes.
   hdf_fixtures.py run FOLDER INSIDE OUTSIDE
       INSIDE + OUTSIDE small MOD021KM and MOD03 pairs, INSIDE of them over 20E 50N, the others
-      over the Pacific.
+      over the South Pacific and South America, between 150W and 50W.
 """
 
 import os
@@ -197,7 +197,7 @@ def run_folder(folder, inside, outside):
     os.makedirs(folder, exist_ok=True)
     for i in range(inside + outside):
         key = "A2010183.%02d%02d" % (i // 12, i % 12 * 5)
-        ring = ring_around(20, 50) if i < inside else ring_around(-150 + i, -20)
+        ring = ring_around(20, 50) if i < inside else ring_around(-150 + i % 100, -20)
         for product in ("MOD021KM", "MOD03"):
             write_granule(folder, product, key, ring, bounds_of(ring), data_sets=[])
 
