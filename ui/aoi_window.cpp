@@ -243,6 +243,8 @@ void Form2::hideEvent(QHideEvent* event) {
 }
 
 void Form2::closeEvent(QCloseEvent* event) {
+    // The window is deleted later, perhaps after the cache it reads through.
+    footprintLoader_.Stop();
     event->accept();
     emit unloaded();
 }

@@ -17,6 +17,7 @@ FootprintLoader::FootprintLoader(FootprintCache& cache, QObject* parent) : QObje
 FootprintLoader::~FootprintLoader() { Stop(); }
 
 void FootprintLoader::Stop() {
+    ++generation_;
     if (!thread_) return;
     cancelled_->store(true);
     thread_->wait();

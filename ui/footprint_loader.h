@@ -29,20 +29,19 @@ class FootprintLoader : public QObject {
 
 public:
     explicit FootprintLoader(FootprintCache& cache, QObject* parent = nullptr);
-    // Stops a reading under way and waits for the file being read.
     ~FootprintLoader() override;
 
     // Starts reading these granules, in their order; a reading under way is given up.
     void Load(std::vector<GranuleFiles> granules);
     bool IsLoading() const { return loading_; }
+    // Gives up a reading under way, waiting for the file being read; nothing more is reported.
+    void Stop();
 
 signals:
     void progress(int done, int total);
     void loaded(const std::vector<tervanta::GranuleFootprint>& footprints);
 
 private:
-    void Stop();
-
     FootprintCache& cache_;
     std::unique_ptr<QThread> thread_;
     std::shared_ptr<std::atomic<bool>> cancelled_;
