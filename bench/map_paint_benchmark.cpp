@@ -1,7 +1,8 @@
 // The AOI window's map painted at 1200 x 700 pixels, as the offscreen platform paints it: the
 // whole world, and frames while the pointer drags at the closest zoom over a detailed coast,
 // moving the area of interest (the land is painted once for the drag) and panning (everything is
-// painted every frame). The goal is 8 ms a frame, for 60 frames a second with room to spare.
+// painted every frame), and moving it over the footprints of 1,000 granules. The goal is 8 ms
+// a frame, for 60 frames a second with room to spare.
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +88,36 @@ BENCHMARK(BM_PaintMovingTheAoiAtClosestZoom)->Unit(benchmark::kMillisecond);
 
 void BM_PaintPanningAtClosestZoom(benchmark::State& state) { DragFrames(state, Qt::RightButton); }
 BENCHMARK(BM_PaintPanningAtClosestZoom)->Unit(benchmark::kMillisecond);
+
+// A season's granules over the whole world, 2,300 by 2,000 km each, and a frame of a drag of the
+// AOI over them, each footprint told against the moved AOI: by a hundredth of a degree, which
+// changes no highlight and draws the footprints from the last frame, and by a degree, which
+// changes some and draws them all again.
+void BM_PaintMovingTheAoiOver1000Footprints(benchmark::State& state) {
+    PaintedMap painted;
+    std::vector<GranuleFootprint> granules;
+    for (int i = 0; i < 1000; ++i) {
+        const double lon = -168 + (i * 37) % 336;
+        const double lat = -70 + (i * 13) % 140;
+        granules.push_back(
+            {QStringLiteral("granule %1").arg(i),
+             Footprint{{{lon - 12, lat + 9}, {lon + 12, lat + 9}, {lon + 11, lat - 9}, {lon - 11, lat - 9}}}});
+    }
+    painted.Map().ShowFootprints(granules);
+    painted.Paint();
+    int frame = 0;
+    for (auto _ : state) {
+        const double west = frame++ % 2 == 0 ? 10 : 10 + state.range(0) / 100.0;
+        painted.Map().ShowAoi(west, 40, west + 10, 50);
+        painted.Map().SetFootprintArea(LonLatBox{west, 50, west + 10, 40});
+        painted.Paint();
+    }
+}
+BENCHMARK(BM_PaintMovingTheAoiOver1000Footprints)
+    ->ArgName("step_hundredths")
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -28,12 +28,18 @@ void FootprintOverlay::SetGranules(const std::vector<GranuleFootprint>& granules
             withoutFootprint_ << granule.fileName;
         }
     }
+    imageCurrent_ = false;
     SetArea(area_);
 }
 
 void FootprintOverlay::SetArea(const std::optional<LonLatBox>& area) {
+    if (area.has_value() != area_.has_value()) imageCurrent_ = false;
     area_ = area;
-    for (Outline& outline : outlines_) outline.reaches = !area_ || ReachesArea(outline.footprint, *area_);
+    for (Outline& outline : outlines_) {
+        const bool reaches = !area_ || ReachesArea(outline.footprint, *area_);
+        if (reaches != outline.reaches) imageCurrent_ = false;
+        outline.reaches = reaches;
+    }
 }
 
 int FootprintOverlay::ReachingCount() const {
@@ -41,9 +47,24 @@ int FootprintOverlay::ReachingCount() const {
 }
 
 void FootprintOverlay::Paint(QPainter& painter, const MapView& view) const {
-    painter.save();
+    if (outlines_.empty()) return;
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QSize pixels = (view.Size() * ratio).toSize();
+    if (!imageCurrent_ || image_.size() != pixels || imageTransform_ != view.Transform()) {
+        image_ = QPixmap(pixels);
+        image_.setDevicePixelRatio(ratio);
+        image_.fill(Qt::transparent);
+        QPainter imagePainter(&image_);
+        imagePainter.setTransform(view.Transform());
+        Render(imagePainter);
+        imageTransform_ = view.Transform();
+        imageCurrent_ = true;
+    }
+    painter.drawPixmap(0, 0, image_);
+}
+
+void FootprintOverlay::Render(QPainter& painter) const {
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setTransform(view.Transform());
     const auto draw = [&](const Outline& outline, const QColor& line, const QBrush& fill, double width,
                           Qt::PenStyle style = Qt::SolidLine) {
         QPen pen(line, width, style);
@@ -62,7 +83,6 @@ void FootprintOverlay::Paint(QPainter& painter, const MapView& view) const {
                  area_ ? 1.5 : 1);
         }
     }
-    painter.restore();
 }
 
 QStringList FootprintOverlay::NamesAt(QPointF lonLat) const {

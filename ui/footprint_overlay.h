@@ -5,8 +5,10 @@
 // leaves granules out by.
 
 #include <QPainterPath>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 #include <optional>
 #include <vector>
 
@@ -48,9 +50,16 @@ private:
         bool reaches = true;
     };
 
+    void Render(QPainter& painter) const;
+
     std::vector<Outline> outlines_;
     QStringList withoutFootprint_;
     std::optional<LonLatBox> area_;
+    // The outlines as last drawn, for the view they were drawn in: a drag of the AOI changes the
+    // highlight of few footprints, if any, and draws the rest from here.
+    mutable QPixmap image_;
+    mutable QTransform imageTransform_;
+    mutable bool imageCurrent_ = false;
 };
 
 }  // namespace tervanta
