@@ -102,6 +102,7 @@ private slots:
                              R"(Files|Resample|REG_SZ|C:\MRTSwath\bin\)",
                              "Keys|Bands|REG_SZ|1 0  1",
                              "Keys|MODType|REG_SZ|MOD021KM",
+                             "Keys|SkipOutsideAoi|REG_SZ|1",
                              "Keys|Subset|REG_SZ|1;2;3; 4;",
                              "Windows|AOI Size|REG_SZ|" + aoiSize,
                          }));
