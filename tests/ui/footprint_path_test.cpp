@@ -1,9 +1,9 @@
 // The outline the map draws and points into for a footprint: great circles between a G-ring's
 // corners, one shape across the antimeridian, and a polar footprint closed along its pole.
 
-#include <QTest>
-
 #include "ui/footprint_path.h"
+
+#include <QTest>
 
 // Qt Test tables hold footprints.
 Q_DECLARE_METATYPE(tervanta::Footprint)
