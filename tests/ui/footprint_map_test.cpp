@@ -22,6 +22,9 @@ constexpr const char* kOverEurope = "MOD021KM.A2010183.0520.061.2010183141919.hd
 constexpr const char* kOverThePacific = "MOD021KM.A2010183.2240.061.2010183141919.hdf";
 constexpr const char* kUnknown = "MOD021KM.A2010185.0000.061.2010183141919.hdf";
 constexpr int kReadTimeoutMs = 10000;
+// The run takes its folder as a narrow text, which on Windows holds no letter beyond ASCII; the
+// reader's wide names are tested with such letters on their own.
+constexpr const char* kFolderName = "granules with spaces";
 
 // How far apart two colours are, channel by channel.
 int Distance(QColor a, QColor b) {
@@ -70,8 +73,11 @@ class FootprintMapTest : public QObject {
 private slots:
     void init() {
         f = std::make_unique<WindowFixture>();
-        testing::CopyHdfFolder("granules", std::filesystem::path(f->granulesDir.path().toStdU16String()));
-        f->store.StoreSetting(kSourceDirSetting, f->granulesDir.path() + QDir::separator());
+        const QString folder = f->granulesDir.filePath(QString::fromUtf8(kFolderName));
+        const std::filesystem::path path(folder.toStdU16String());
+        std::filesystem::create_directory(path);
+        testing::CopyHdfFolder("granules", path);
+        f->store.StoreSetting(kSourceDirSetting, QDir::toNativeSeparators(folder) + QDir::separator());
         f->store.StoreSetting(kModTypeSetting, "MOD021KM");
     }
     void cleanup() { f.reset(); }
