@@ -205,7 +205,7 @@ private slots:
 
         QCOMPARE(f->store.ReadSetting(kStepTimeLimitSetting), QString("90"));
         QFile log(source + "tervanta-run" + QDir::separator() + kGranules[0] + QDir::separator() + "output.log");
-        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
         QCOMPARE(log.readAll().count("(time limit 1:30:00)\n"), 2);
         f.reset();
         f = std::make_unique<WindowFixture>();
