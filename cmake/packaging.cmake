@@ -25,6 +25,22 @@ set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# A package's notices: the parts joined into one text under the build tree, with the map data's
+# notice after them when the package has the desktop tool, whose AOI window carries the map.
+function(tervanta_notices output)
+  set(parts ${ARGN})
+  if(TARGET tervanta)
+    list(APPEND parts packaging/MAP-DATA.txt)
+  endif()
+  set(text "")
+  foreach(part IN LISTS parts)
+    file(READ ${PROJECT_SOURCE_DIR}/${part} part_text)
+    string(APPEND text "${part_text}")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${part})
+  endforeach()
+  file(WRITE ${output} "${text}")
+endfunction()
+
 if(WIN32)
   # One folder, as Windows users expect: tervanta.exe with tervanta-batch.exe beside it and the
   # texts under names that Notepad opens.
@@ -34,7 +50,8 @@ if(WIN32)
   install(TARGETS tervanta-batch RUNTIME DESTINATION .)
   install(FILES README.md DESTINATION . RENAME README.txt)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
-  install(FILES packaging/THIRD-PARTY.txt DESTINATION .)
+  tervanta_notices(${PROJECT_BINARY_DIR}/packaging/THIRD-PARTY.txt packaging/THIRD-PARTY.txt)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/THIRD-PARTY.txt DESTINATION .)
   if(TERVANTA_BUILD_WINDOWS)
     # Qt is linked in statically: the LGPL asks for its own text, and for that of the GPL it
     # builds on, to come with the programs.
@@ -100,7 +117,8 @@ else()
   install(TARGETS tervanta-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   tervanta_gzipped_text(packaging/tervanta-batch.1.in tervanta-batch.1 ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md DESTINATION ${doc_dir})
-  install(FILES LICENSE DESTINATION ${doc_dir} RENAME copyright)
+  tervanta_notices(${PROJECT_BINARY_DIR}/packaging/copyright LICENSE)
+  install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${doc_dir})
   string(TIMESTAMP TERVANTA_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
   tervanta_gzipped_text(packaging/changelog.in changelog ${doc_dir})
 

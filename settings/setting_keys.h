@@ -21,4 +21,7 @@ inline constexpr SettingKey kJobsSetting{"Keys", "Jobs"};      // granules "Run 
 // Minutes one call of "Run Batch" may take before it is ended; 0 or nothing for no limit.
 inline constexpr SettingKey kStepTimeLimitSetting{"Keys", "StepTimeLimit"};
 
+// The AOI window's size when it was last hidden, as "880x620".
+inline constexpr SettingKey kAoiWindowSizeSetting{"Windows", "AOI Size"};
+
 }  // namespace tervanta

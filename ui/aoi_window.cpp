@@ -2,15 +2,39 @@
 
 #include <QCloseEvent>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QStringList>
+#include <QVBoxLayout>
+#include <cmath>
 
+#include "batch/area_of_interest.h"
 #include "settings/settings_store.h"
+#include "ui/aoi_map.h"
+#include "ui/geo_rect.h"
 #include "ui/widget_factory.h"
 
 namespace tervanta {
+namespace {
+
+// Room for the map at first; afterwards the window opens at the size it was left at.
+constexpr QSize kFirstSize(880, 620);
+const QString kMapHint = QStringLiteral(
+    "Drag on the map to draw the AOI. Wheel, + and -: zoom. "
+    "Right button, arrows: pan. 0: whole world.");
+
+std::optional<double> Degrees(const QString& text) {
+    bool number = false;
+    const double value = text.toDouble(&number);
+    if (!number || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
 
 Form2::Form2(SettingsStore& store) : store_(store) {
     setWindowTitle(QStringLiteral("Form2"));
@@ -25,9 +49,12 @@ Form2::Form2(SettingsStore& store) : store_(store) {
     txtSouth = make.LineEdit("txtSouth", "0", Label3);
     cmdSetNull = make.Button("cmdSetNull", "Set Null and Set");
     cmdSetAOI = make.Button("cmdSetAOI", "Set AOI");
+    mapAOI = new AoiMap(this);
+    mapAOI->setObjectName(QStringLiteral("mapAOI"));
+    lblCursor = make.Label("lblCursor", kMapHint);
 
     // North above, West and East either side, South below, as on a map.
-    auto* grid = new QGridLayout(this);
+    auto* grid = new QGridLayout;
     grid->addWidget(Label1, 0, 1, Qt::AlignRight);
     grid->addWidget(txtNorth, 0, 2, 1, 2);
     grid->addWidget(Label2, 1, 0, Qt::AlignRight);
@@ -38,19 +65,33 @@ Form2::Form2(SettingsStore& store) : store_(store) {
     grid->addWidget(txtSouth, 2, 2, 1, 2);
     grid->addWidget(cmdSetNull, 3, 1, 1, 2);
     grid->addWidget(cmdSetAOI, 3, 3, 1, 2);
-    grid->setRowStretch(4, 1);
+    // The fields keep their place at the top left; the map takes the rest of the window.
+    auto* fields = new QHBoxLayout;
+    fields->addLayout(grid);
+    fields->addStretch();
+    auto* window = new QVBoxLayout(this);
+    window->addLayout(fields);
+    window->addWidget(mapAOI, 1);
+    window->addWidget(lblCursor);
 
     setTabOrder(txtNorth, txtEast);
     setTabOrder(txtEast, txtWest);
     setTabOrder(txtWest, txtSouth);
     setTabOrder(txtSouth, cmdSetAOI);
     setTabOrder(cmdSetAOI, cmdSetNull);
+    setTabOrder(cmdSetNull, mapAOI);
 
     connect(cmdSetAOI, &QPushButton::clicked, this, &Form2::cmdSetAOI_Click);
     connect(cmdSetNull, &QPushButton::clicked, this, &Form2::cmdSetNull_Click);
+    connect(mapAOI, &AoiMap::aoiEdited, this, &Form2::mapAOI_Edited);
+    connect(mapAOI, &AoiMap::pointerMoved, this, &Form2::mapAOI_PointerMoved);
+    connect(mapAOI, &AoiMap::pointerLeft, lblCursor, [this] { lblCursor->setText(kMapHint); });
     for (QLineEdit* field : {txtNorth, txtEast, txtSouth, txtWest}) {
         connect(field, &QLineEdit::textChanged, this, &Form2::fieldsEdited);
+        connect(field, &QLineEdit::textChanged, this, &Form2::ShowFieldsOnMap);
     }
+    ShowFieldsOnMap();
+    RestoreSize();
 }
 
 QString Form2::north() const { return txtNorth->text(); }
@@ -80,6 +121,47 @@ void Form2::cmdSetAOI_Click() {
 void Form2::cmdSetNull_Click() {
     for (QLineEdit* field : {txtNorth, txtEast, txtSouth, txtWest}) field->setText(QStringLiteral("0"));
     StoreSubset();
+}
+
+void Form2::mapAOI_Edited(double west, double south, double east, double north) {
+    followingMap_ = true;
+    txtNorth->setText(DegreesText(north));
+    txtEast->setText(DegreesText(east));
+    txtSouth->setText(DegreesText(south));
+    txtWest->setText(DegreesText(west));
+    followingMap_ = false;
+    // A rectangle whose corner is 0 0 names no subset to the run: the map then shows none either.
+    ShowFieldsOnMap();
+}
+
+void Form2::mapAOI_PointerMoved(double longitude, double latitude) {
+    lblCursor->setText(QStringLiteral("Longitude %1, latitude %2").arg(DegreesText(longitude), DegreesText(latitude)));
+}
+
+void Form2::ShowFieldsOnMap() {
+    if (followingMap_) return;
+    const std::optional<double> n = Degrees(north()), e = Degrees(east()), s = Degrees(south()), w = Degrees(west());
+    const bool subset =
+        NamesSubset(west().toStdString(), north().toStdString(), east().toStdString(), south().toStdString());
+    if (n && e && s && w && subset) {
+        mapAOI->ShowAoi(*w, *s, *e, *n);
+    } else {
+        mapAOI->ClearAoi();
+    }
+}
+
+void Form2::RestoreSize() {
+    const QRegularExpressionMatch stored =
+        QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)$")).match(store_.ReadSetting(kAoiWindowSizeSetting));
+    QSize size = stored.hasMatch() ? QSize(stored.captured(1).toInt(), stored.captured(2).toInt()) : kFirstSize;
+    // A size left on a larger screen than this one is cut to it.
+    size = size.expandedTo(minimumSizeHint()).boundedTo(screen()->availableGeometry().size());
+    resize(size);
+}
+
+void Form2::hideEvent(QHideEvent* event) {
+    store_.StoreSetting(kAoiWindowSizeSetting, QStringLiteral("%1x%2").arg(width()).arg(height()));
+    QWidget::hideEvent(event);
 }
 
 void Form2::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Form2: the area of interest, the latitude/longitude rectangle every parameter file subsets to.
+// Form2: the area of interest, the latitude/longitude rectangle every parameter file subsets to,
+// typed into four fields or drawn on the world map beneath them; each follows the other.
 
 #include <QWidget>
 
@@ -10,6 +11,7 @@ class QPushButton;
 
 namespace tervanta {
 
+class AoiMap;
 class SettingsStore;
 
 class Form2 : public QWidget {
@@ -36,12 +38,18 @@ signals:
 private slots:
     void cmdSetAOI_Click();
     void cmdSetNull_Click();
+    void mapAOI_Edited(double west, double south, double east, double north);
+    void mapAOI_PointerMoved(double longitude, double latitude);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void StoreSubset();
+    // The map shows the fields' rectangle while all four read as numbers that name a subset.
+    void ShowFieldsOnMap();
+    void RestoreSize();
 
     SettingsStore& store_;
     QLabel* Label1;
@@ -54,6 +62,10 @@ private:
     QLineEdit* txtSouth;
     QPushButton* cmdSetNull;
     QPushButton* cmdSetAOI;
+    AoiMap* mapAOI;
+    QLabel* lblCursor;
+    // Set while the map's rectangle is written into the fields, which then need not move it.
+    bool followingMap_ = false;
 };
 
 }  // namespace tervanta

@@ -128,6 +128,14 @@ class InstalledDebianPackage(unittest.TestCase):
         self.assertEqual({option for option in options if option not in roff}, set())
 
 
+    def test_copyright_names_the_map_data_and_its_licence(self):
+        with open("/usr/share/doc/tervanta/copyright", encoding="utf-8") as copyright:
+            notices = copyright.read()
+        self.assertTrue(notices.startswith("MIT License"), notices[:200])
+        for words in package_testing.MAP_DATA_NOTICE:
+            self.assertIn(words, notices)
+
+
 class DebianPackageFile(unittest.TestCase):
     def test_lintian_reports_no_errors_or_warnings(self):
         if shutil.which("lintian") is None:

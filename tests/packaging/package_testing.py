@@ -12,6 +12,9 @@ PARAMETER_FILES = [name[: -len(".hdf")] + ".prm" for name in GRANULES]
 
 # CTest reports a test that exits with this status as skipped (SKIP_RETURN_CODE).
 EXIT_SKIPPED = 77
+# What the notices of a package with the desktop tool say of the map data its AOI window carries.
+MAP_DATA_NOTICE = ["Natural Earth", "world-atlas package, version 2.0.2", "ISC licence",
+                   "Copyright 2013-2019 Michael Bostock"]
 
 
 def find_package(dist, pattern):

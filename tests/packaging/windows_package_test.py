@@ -229,6 +229,10 @@ class PortableZip(unittest.TestCase, BatchToolChecks):
             self.assertEqual(sorted(os.listdir(top)),
                              sorted(expected_programs() + expected_texts()))
             self.assert_batch_tool_works(windows_path(os.path.join(top, "tervanta-batch.exe")), version)
+            with open(os.path.join(top, "THIRD-PARTY.txt"), encoding="utf-8") as notices:
+                text = notices.read()
+            for words in package_testing.MAP_DATA_NOTICE if "tervanta.exe" in expected_programs() else []:
+                self.assertIn(words, text)
 
 
 class UninstalledUnderWine(unittest.TestCase):

@@ -90,6 +90,8 @@ private slots:
             edit->clear();
             QTest::keyClicks(edit, text);
         }
+        // Hiding the AOI window keeps its size for the next time it opens.
+        const QString aoiSize = QStringLiteral("%1x%2").arg(aoi.width()).arg(aoi.height());
         aoi.findChild<QPushButton*>("cmdSetAOI")->click();
 
         QStringList stored = RegQueryAll();
@@ -101,6 +103,7 @@ private slots:
                              "Keys|Bands|REG_SZ|1 0  1",
                              "Keys|MODType|REG_SZ|MOD021KM",
                              "Keys|Subset|REG_SZ|1;2;3; 4;",
+                             "Windows|AOI Size|REG_SZ|" + aoiSize,
                          }));
     }
 };
