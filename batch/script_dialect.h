@@ -51,6 +51,9 @@ public:
     virtual std::string_view PythonCommand() const = 0;
     // The command that removes the file named after it: "del ", "rm -f -- ".
     virtual std::string_view RemoveCommand() const = 0;
+    // The command that runs the script named after it in the script's own shell, so that the
+    // environment it leaves holds for the lines after it: "call ", ". ".
+    virtual std::string_view CallCommand() const = 0;
 
     // The run's tallies, set to nothing done, and whatever records a failure.
     virtual std::vector<std::string> TallyLines() const = 0;
@@ -66,7 +69,11 @@ public:
 
     std::string Quote(std::string_view argument) const;
     std::string RemoveFile(std::string_view path) const;
+    std::string CallScript(std::string_view path) const;
     std::string Command(const ToolCall& call) const;
+
+private:
+    std::string CommandOn(std::string_view command, std::string_view path) const;
 };
 
 // cmd's batch script, "!process-modis.bat".
@@ -80,6 +87,10 @@ public:
     void AppendQuoted(std::string& line, std::string_view argument) const override;
     std::string_view PythonCommand() const override { return "python"; }
     std::string_view RemoveCommand() const override { return "del "; }
+    // Windows' cmd reads the % and quoted ^ of a called script's path a second time (Wine's cmd
+    // does not); o4w_env.bat calls its own etc\ini scripts the same way, so an installation whose
+    // path holds them cannot work in any case, and the path is quoted as every other argument.
+    std::string_view CallCommand() const override { return "call "; }
     std::vector<std::string> TallyLines() const override;
     void AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const override;
     std::vector<std::string> SummaryLines(std::size_t granuleCount, bool stacking) const override;
@@ -100,6 +111,7 @@ public:
     // The analyst may name another interpreter, one that has GDAL's Python module.
     std::string_view PythonCommand() const override { return "\"${PYTHON:-python3}\""; }
     std::string_view RemoveCommand() const override { return "rm -f -- "; }
+    std::string_view CallCommand() const override { return ". "; }
     std::vector<std::string> TallyLines() const override;
     void AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const override;
     std::vector<std::string> SummaryLines(std::size_t granuleCount, bool stacking) const override;
