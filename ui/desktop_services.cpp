@@ -25,4 +25,6 @@ void QtDesktopServices::ShowMessage(QWidget* parent, MessageKind kind, const QSt
 
 void QtDesktopServices::OpenWebAddress(const QString& address) { QDesktopServices::openUrl(QUrl(address)); }
 
+FoundTools QtDesktopServices::FindInstalledTools() { return FindTools(UsualToolPlaces()); }
+
 }  // namespace tervanta

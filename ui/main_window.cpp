@@ -102,6 +102,7 @@ Form1::Form1(SettingsStore& store, DesktopServices& desktop) : store_(store), de
     ArrangeControls();
     SetFocusOrder();
     ConnectHandlers();
+    FindToolsWhereNoneStored();
     Form_Load();
     bool stored = false;
     const int jobs = store_.ReadSetting(kJobsSetting).toInt(&stored);
@@ -122,6 +123,8 @@ void Form1::CreateControls() {
     Label7 = make.Label("Label7", "Path to gdal_merge.py:");
     txtFWToolsDir = make.LineEdit("txtFWToolsDir", {}, Label7);
     cmdBrowseFWToolsDir = make.BrowseButton("cmdBrowseFWToolsDir", "..", "Browse for gdal_merge.py");
+    lblFound = make.Label("lblFound", {});
+    lblFound->hide();
     optGeogr = make.Option("optGeogr", "Geographic");
     optAlbers = make.Option("optAlbers", "Albers");
     optAlbers->setChecked(true);
@@ -180,6 +183,7 @@ void Form1::ArrangeControls() {
     folderRow(Label3, txtMRTDir, cmdBrowseMRT);
     folderRow(Label1, txtSourceDir, cmdBrowseSourceDir);
     folderRow(Label7, txtFWToolsDir, cmdBrowseFWToolsDir);
+    window->addWidget(lblFound);
 
     auto* projection = new QVBoxLayout;
     for (QRadioButton* option : {optGeogr, optAlbers, optSin}) projection->addWidget(option);
@@ -257,8 +261,8 @@ void Form1::Form_Load() {
     RefreshAoiStatus();
     cmbRes->clear();
     txtSourceDir->setText(store_.ReadSetting(kSourceDirSetting));
-    txtMRTDir->setText(store_.ReadSetting(kResampleSetting));
-    txtFWToolsDir->setText(store_.ReadSetting(kFWToolsDirSetting));
+    txtMRTDir->setText(StoredOrFound(kResampleSetting, foundTools_.mrtFolder));
+    txtFWToolsDir->setText(StoredOrFound(kFWToolsDirSetting, foundTools_.gdalFolder));
     const QString storedProduct = store_.ReadSetting(kModTypeSetting);
 
     cmbImgType->clear();
@@ -276,6 +280,31 @@ void Form1::Form_Load() {
         cmbImgType_Click();
     }
     txtBands->setText(store_.ReadSetting(kBandsSetting));
+}
+
+// A first start: the tool folders the analyst never chose are looked for where the tools usually
+// are. A stored folder is never replaced, and what is found is stored only once the analyst
+// browses for it.
+void Form1::FindToolsWhereNoneStored() {
+    const bool mrtStored = !store_.ReadSetting(kResampleSetting).isEmpty();
+    const bool gdalStored = !store_.ReadSetting(kFWToolsDirSetting).isEmpty();
+    if (mrtStored && gdalStored) return;
+    foundTools_ = desktop_.FindInstalledTools();
+    if (mrtStored) foundTools_.mrtFolder.clear();
+    if (gdalStored) foundTools_.gdalFolder.clear();
+    QStringList tools;
+    if (!foundTools_.mrtFolder.isEmpty()) tools << QStringLiteral("swath2grid");
+    if (!foundTools_.gdalFolder.isEmpty()) tools << QStringLiteral("gdal_merge.py");
+    if (tools.isEmpty()) return;
+    lblFound->setText(
+        QStringLiteral("Found on this computer: the folder%1\nof %2.")
+            .arg(tools.size() > 1 ? QStringLiteral("s") : QString(), tools.join(QStringLiteral(" and "))));
+    lblFound->show();
+}
+
+QString Form1::StoredOrFound(const SettingKey& setting, const QString& found) const {
+    const QString stored = store_.ReadSetting(setting);
+    return stored.isEmpty() ? found : stored;
 }
 
 void Form1::optGeogr_Click() { Form_Load(); }

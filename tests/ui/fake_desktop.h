@@ -33,12 +33,19 @@ public:
 
     void OpenWebAddress(const QString& address) override { openedAddresses << address; }
 
+    FoundTools FindInstalledTools() override {
+        ++toolSearches;
+        return installedTools;
+    }
+
     QStringList fileAnswers;  // next answers; an empty one, or none left, cancels
     QStringList folderAnswers;
     QStringList fileFilters;
     QStringList folderRequests;  // "title|initial folder"
     QList<ShownMessage> messages;
     QStringList openedAddresses;
+    FoundTools installedTools;  // what the computer would hold; nothing, unless a test says
+    int toolSearches = 0;
 };
 
 }  // namespace tervanta::testing
