@@ -66,23 +66,36 @@ void BatchDialect::AppendQuoted(std::string& line, std::string_view argument) co
     line.push_back('"');
 }
 
+std::string BatchDialect::RemoveStaleFile(std::string_view path) const {
+    return "if exist " + Quote(path) + ' ' + RemoveFile(path);
+}
+
+// move says "1 file(s) moved." for every file; its errors still reach the console.
+std::string BatchDialect::MoveFile(std::string_view from, std::string_view to) const {
+    return "move /y " + Quote(from) + ' ' + Quote(to) + " >nul";
+}
+
 std::vector<std::string> BatchDialect::TallyLines() const {
     return {R"(set "tervanta_reprojected=0")", R"(set "tervanta_stacked=0")", R"(set "tervanta_failures=0")"};
 }
 
 // %errorlevel% rather than "if errorlevel 1", which misses the negative codes of a crashed
 // program. cmd expands the whole line before running it, so the count the failure line compares
-// is the one before this failure. No line nests an if with an else, which cmd and Wine's cmd pair
-// differently.
+// is the one before this failure, and the move line sees the call's status. Wine's cmd leaves
+// the status at 0 when a move fails, so a file the move should have taken away also counts as a
+// failure. No line nests an if with an else, which cmd and Wine's cmd pair differently.
 void BatchDialect::AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const {
     const std::string mark = FailureMark(step.granule);
     const std::string guard = "if not defined " + mark + ' ';
     const std::string stepGuard = step.afterReprojection ? guard : std::string();
+    const std::string fail = "(set \"" + mark + "=1\" & set /a tervanta_failures+=1 & if %tervanta_failures% lss " +
+                             kNamed + " set \"" + NamedMark(step) + "=1\")";
     lines.push_back(stepGuard + Echo(step.progress));
+    for (const std::string& preparation : step.preparations) lines.push_back(stepGuard + preparation);
     lines.push_back(stepGuard + step.command);
-    lines.push_back(stepGuard + "if %errorlevel% neq 0 (set \"" + mark +
-                    "=1\" & set /a tervanta_failures+=1 & if %tervanta_failures% lss " + kNamed + " set \"" +
-                    NamedMark(step) + "=1\")");
+    if (!step.move.empty()) lines.push_back(stepGuard + "if %errorlevel% equ 0 " + step.move);
+    lines.push_back(stepGuard + "if %errorlevel% neq 0 " + fail);
+    if (!step.movedFrom.empty()) lines.push_back(guard + "if exist " + Quote(step.movedFrom) + ' ' + fail);
     lines.push_back(guard + "set /a tervanta_" + std::string(step.tally) + "+=1");
     for (const std::string& removal : step.removals) lines.push_back(guard + removal);
 }

@@ -25,6 +25,14 @@ void FillScriptStep(const ScriptDialect& dialect, const GranuleSteps& granule, s
     FillStepName(granule, kind, step);
     step.afterReprojection = !reprojection;
     step.progress = ProgressText(kind, granule, granuleCount);
+    step.preparations.clear();
+    step.move.clear();
+    step.movedFrom.clear();
+    if (!reprojection) {
+        step.preparations.push_back(dialect.RemoveStaleFile(granule.partialStack));
+        step.move = dialect.MoveFile(granule.partialStack, granule.stack);
+        step.movedFrom = granule.partialStack;
+    }
     step.command = dialect.Command(reprojection ? granule.reprojection : *granule.stacking);
     step.removals.clear();
     for (const std::string& file : reprojection ? granule.afterReprojection : granule.afterStacking) {

@@ -71,6 +71,10 @@ std::string ParameterFilePath(const BatchJob& job, std::size_t granule) {
 
 std::string StackPath(const BatchJob& job, std::size_t granule) { return job.outputBases[granule] + ".tif"; }
 
+std::string PartialStackPath(const BatchJob& job, std::size_t granule) {
+    return job.outputBases[granule] + ".partial.tif";
+}
+
 void BandFilePaths(const BatchJob& job, std::size_t granule, std::vector<std::string>& paths) {
     const std::string label = SdsFileLabel(job.sdsName);
     paths.resize(job.selectedBands.size());

@@ -17,8 +17,11 @@ void AssignOutputBases(BatchJob& job);
 
 std::string ParameterFilePath(const BatchJob& job, std::size_t granule);
 
-// What gdal_merge.py writes: output base + ".tif".
+// The stack: output base + ".tif".
 std::string StackPath(const BatchJob& job, std::size_t granule);
+// What gdal_merge.py writes before the stack is moved into place: output base + ".partial.tif".
+// It ends with ".tif" since gdal_merge.py picks its output format from the extension.
+std::string PartialStackPath(const BatchJob& job, std::size_t granule);
 
 // What swath2grid writes for each selected band, in ascending band order: output base, "_", the
 // SDS name with each whitespace character replaced by "_", then "_b" and the zero-based band

@@ -33,19 +33,19 @@ void PlanReprojection(const BatchJob& job, const std::string& parameterFile, Too
     call.arguments.resize(1);
 }
 
-void PlanStacking(const BatchJob& job, const std::string& stack, const std::vector<std::string>& bandFiles,
+void PlanStacking(const BatchJob& job, const std::string& output, const std::vector<std::string>& bandFiles,
                   ToolCall& call) {
     call.launcher = Launcher::Python;
     call.program.assign(job.mergeDir).append("gdal_merge.py");
     call.interpreter = job.gdal.layout == GdalLayout::OSGeo4W ? std::optional(job.gdal.interpreter) : std::nullopt;
     SetOption(call, 0, "-o");
-    SetPath(call, 1, "", stack);
+    SetPath(call, 1, "", output);
     std::size_t next = 2;
     for (const std::string& bandFile : bandFiles) SetPath(call, next++, "", bandFile);
     SetOption(call, next, "-separate");
     call.arguments[next].spacesBefore = 2;
     call.arguments.resize(next + 1);
-    call.outputs.assign(1, stack);
+    call.outputs.assign(1, output);
 }
 
 }  // namespace
@@ -74,22 +74,24 @@ void NameGranule(const BatchJob& job, std::size_t index, GranuleSteps& steps) {
 void PlanGranule(const BatchJob& job, std::size_t index, GranuleSteps& steps) {
     NameGranule(job, index, steps);
     steps.granuleFile.assign(job.sourceDir).append(job.granuleFileNames[index]);
-    const std::string stack = StackPath(job, index);
-    steps.stackName.assign(stack, job.sourceDir.size());
+    steps.stack = StackPath(job, index);
+    steps.stackName.assign(steps.stack, job.sourceDir.size());
 
-    const std::string parameterFile = ParameterFilePath(job, index);
-    PlanReprojection(job, parameterFile, steps.reprojection);
+    steps.parameterFile = ParameterFilePath(job, index);
+    PlanReprojection(job, steps.parameterFile, steps.reprojection);
     BandFilePaths(job, index, steps.reprojection.outputs);
     steps.afterReprojection.clear();
-    if (job.removeParams) steps.afterReprojection.push_back(parameterFile);
+    if (job.removeParams) steps.afterReprojection.push_back(steps.parameterFile);
 
     steps.afterStacking.clear();
     if (!job.stackBands) {
         steps.stacking.reset();
+        steps.partialStack.clear();
         return;
     }
     if (!steps.stacking) steps.stacking.emplace();
-    PlanStacking(job, stack, steps.reprojection.outputs, *steps.stacking);
+    steps.partialStack = PartialStackPath(job, index);
+    PlanStacking(job, steps.partialStack, steps.reprojection.outputs, *steps.stacking);
     if (job.removeBands) steps.afterStacking = steps.reprojection.outputs;
 }
 

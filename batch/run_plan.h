@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,22 @@ struct GranuleSteps {
     std::string granuleName;  // names the granule to the analyst
     std::string granuleFile;  // the granule's HDF file
     std::string stackName;    // the stack's file name: "A2010183_res.tif"
+    std::string parameterFile;
     ToolCall reprojection;
     std::vector<std::string> afterReprojection;  // the parameter file, unless it is kept
-    std::optional<ToolCall> stacking;
+    // gdal_merge.py writes the stack under a temporary name in the stack's folder, and the stack
+    // is moved into place only once the call succeeded, so a file under the stack's name is always
+    // whole. A stale file of the temporary name goes first: gdal_merge.py would update it rather
+    // than write a new one.
+    std::optional<ToolCall> stacking;        // its one output is partialStack
+    std::string partialStack;                // "A2010183_res.partial.tif", with the folder
+    std::string stack;                       // "A2010183_res.tif", with the folder
     std::vector<std::string> afterStacking;  // the band files, unless they are kept
 
     // What a finished granule leaves: its stack, or its band files when nothing is stacked.
-    const std::vector<std::string>& FinalOutputs() const { return stacking ? stacking->outputs : reprojection.outputs; }
+    std::span<const std::string> FinalOutputs() const {
+        return stacking ? std::span<const std::string>(&stack, 1) : std::span<const std::string>(reprojection.outputs);
+    }
 };
 
 // A script of the GDAL installation that makes the environment every program of the run starts

@@ -5,6 +5,18 @@ namespace {
 
 std::string_view StepName(StepKind step) { return step == StepKind::Reprojection ? "reprojection" : "stacking"; }
 
+std::string_view EndWord(RunEnd end) {
+    switch (end) {
+        case RunEnd::Finished:
+            return "Finished";
+        case RunEnd::Interrupted:
+            return "Interrupted";
+        case RunEnd::Stopped:
+            return "Stopped";
+    }
+    return "Finished";
+}
+
 }  // namespace
 
 std::string ProgressText(StepKind step, const GranuleSteps& granule, std::size_t granuleCount) {
@@ -18,9 +30,10 @@ std::string FailureText(const GranuleSteps& granule, StepKind step) {
 }
 
 std::string SummaryTotals(std::size_t granuleCount, bool stacking, std::string_view reprojected,
-                          std::string_view stacked) {
+                          std::string_view stacked, RunEnd end) {
     const std::string count = std::to_string(granuleCount);
-    std::string totals = "Finished: reprojected " + std::string(reprojected) + " of " + count + " granules";
+    std::string totals =
+        std::string(EndWord(end)) + ": reprojected " + std::string(reprojected) + " of " + count + " granules";
     if (stacking) totals += ", stacked " + std::string(stacked) + " of " + count;
     return totals + ". ";
 }
@@ -29,14 +42,15 @@ std::string MoreFailures(std::string_view count) { return " and " + std::string(
 
 std::string RunSummary(const RunTally& tally) {
     std::string summary = SummaryTotals(tally.granuleCount, tally.stacking, std::to_string(tally.reprojected),
-                                        std::to_string(tally.stacked));
+                                        std::to_string(tally.stacked), tally.end);
     if (tally.failures.empty()) return summary + std::string(kNothingFailed);
     summary += kFailedStart;
     for (std::size_t i = 0; i < tally.failures.size() && i < kFailuresNamed; ++i) {
         if (i > 0) summary += kFailureSeparator;
         summary += tally.failures[i];
     }
-    if (tally.failures.size() > kFailuresNamed) summary += MoreFailures(std::to_string(tally.failures.size() - kFailuresNamed));
+    if (tally.failures.size() > kFailuresNamed)
+        summary += MoreFailures(std::to_string(tally.failures.size() - kFailuresNamed));
     return summary + ".";
 }
 

@@ -26,10 +26,14 @@ std::string ProgressText(StepKind step, const GranuleSteps& granule, std::size_t
 // How the summary names a granule that failed: "MOD021KM.A2010183.0520.061.2010183141919 (stacking)".
 std::string FailureText(const GranuleSteps& granule, StepKind step);
 
+// How a run ended: every granule's steps tried, stopped by the analyst or a signal, or stopped by
+// the run itself with granules not started (a full disk).
+enum class RunEnd { Finished, Interrupted, Stopped };
+
 // "Finished: reprojected 118 of 120 granules, stacked 117 of 120. " (without the stacked part when
-// nothing is stacked).
+// nothing is stacked); "Interrupted: ..." or "Stopped: ..." for a run that did not get through.
 std::string SummaryTotals(std::size_t granuleCount, bool stacking, std::string_view reprojected,
-                          std::string_view stacked);
+                          std::string_view stacked, RunEnd end = RunEnd::Finished);
 
 // " and 3 more", after the named failures.
 std::string MoreFailures(std::string_view count);
@@ -41,6 +45,7 @@ struct RunTally {
     std::size_t reprojected = 0;
     std::size_t stacked = 0;
     std::vector<std::string> failures;  // FailureText of every failed granule, in the order they failed
+    RunEnd end = RunEnd::Finished;
 };
 
 std::string RunSummary(const RunTally& tally);

@@ -23,13 +23,17 @@ constexpr ScriptFlavour DefaultScriptFlavour() {
 #endif
 }
 
-// One step of a granule as the script runs it: a progress line, the call, the tally or the
-// failure it adds, and the removals that follow its success.
+// One step of a granule as the script runs it: a progress line, what readies the call, the call,
+// the move of its output into place, the tally or the failure it adds, and the removals that
+// follow its success.
 struct ScriptStep {
     std::size_t granule = 0;         // 1-based: names the granule's failure mark
     bool afterReprojection = false;  // skipped when the granule's reprojection failed
     std::string progress;
+    std::vector<std::string> preparations;  // lines that run before the call
     std::string command;
+    std::string move;                   // runs once the call succeeded; may be empty
+    std::string movedFrom;              // what the move takes away: a move that failed leaves it
     std::string_view tally;             // counts the successes: "reprojected", "stacked"
     std::string failure;                // what the summary names when the call fails
     std::vector<std::string> removals;  // removal lines
@@ -54,6 +58,10 @@ public:
     // The command that runs the script named after it in the script's own shell, so that the
     // environment it leaves holds for the lines after it: "call ", ". ".
     virtual std::string_view CallCommand() const = 0;
+    // Removes the file when it is there, and says nothing when it is not.
+    virtual std::string RemoveStaleFile(std::string_view path) const { return RemoveFile(path); }
+    // Puts a file in place of another, replacing it.
+    virtual std::string MoveFile(std::string_view from, std::string_view to) const = 0;
 
     // The run's tallies, set to nothing done, and whatever records a failure.
     virtual std::vector<std::string> TallyLines() const = 0;
@@ -91,6 +99,8 @@ public:
     // does not); o4w_env.bat calls its own etc\ini scripts the same way, so an installation whose
     // path holds them cannot work in any case, and the path is quoted as every other argument.
     std::string_view CallCommand() const override { return "call "; }
+    std::string RemoveStaleFile(std::string_view path) const override;
+    std::string MoveFile(std::string_view from, std::string_view to) const override;
     std::vector<std::string> TallyLines() const override;
     void AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const override;
     std::vector<std::string> SummaryLines(std::size_t granuleCount, bool stacking) const override;
@@ -112,10 +122,14 @@ public:
     std::string_view PythonCommand() const override { return "\"${PYTHON:-python3}\""; }
     std::string_view RemoveCommand() const override { return "rm -f -- "; }
     std::string_view CallCommand() const override { return ". "; }
+    std::string MoveFile(std::string_view from, std::string_view to) const override;
     std::vector<std::string> TallyLines() const override;
     void AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const override;
     std::vector<std::string> SummaryLines(std::size_t granuleCount, bool stacking) const override;
 };
+
+// A step's preparations, call and move as one sh command list that stops at the first failure.
+std::string ShellCommandList(const ScriptStep& step);
 
 // The dialect a flavour's lines are written in; the Slurm job array's are sh's.
 const ScriptDialect& DialectFor(ScriptFlavour flavour);

@@ -34,6 +34,18 @@ void ShellDialect::AppendQuoted(std::string& line, std::string_view argument) co
     line.append(argument).push_back('\'');
 }
 
+std::string ShellDialect::MoveFile(std::string_view from, std::string_view to) const {
+    return "mv -f -- " + Quote(from) + ' ' + Quote(to);
+}
+
+std::string ShellCommandList(const ScriptStep& step) {
+    std::string list;
+    for (const std::string& preparation : step.preparations) list.append(preparation).append(" && ");
+    list.append(step.command);
+    if (!step.move.empty()) list.append(" && ").append(step.move);
+    return list;
+}
+
 // tervanta_failure GRANULE TEXT marks the granule failed and names TEXT among the first failures.
 std::vector<std::string> ShellDialect::TallyLines() const {
     return {
@@ -55,7 +67,7 @@ void ShellDialect::AppendStep(std::vector<std::string>& lines, const ScriptStep&
     const std::string indent = step.afterReprojection ? "  " : "";
     if (step.afterReprojection) lines.push_back("if [ -z \"${" + FailureMark(step.granule) + "-}\" ]; then");
     lines.push_back(indent + "printf '%s\\n' " + Quote(step.progress));
-    lines.push_back(indent + "if " + step.command + "; then");
+    lines.push_back(indent + "if " + ShellCommandList(step) + "; then");
     const std::string tally = "tervanta_" + std::string(step.tally);
     lines.push_back(indent + "  " + tally + "=$((" + tally + " + 1))");
     for (const std::string& removal : step.removals) lines.push_back(indent + "  " + removal);

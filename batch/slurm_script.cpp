@@ -135,7 +135,7 @@ void EmitSlurmTasks(const BatchJob& job, const ScriptLineSink& sink) {
             if (kind == StepKind::Stacking && !granule.stacking) break;
             FillScriptStep(shell, granule, job.granuleCount, kind, step);
             for (const std::string& field :
-                 {step.progress, step.command, JoinedRemovals(step.removals), step.failure}) {
+                 {step.progress, ShellCommandList(step), JoinedRemovals(step.removals), step.failure}) {
                 text.push_back(' ');
                 shell.AppendQuoted(text, field);
             }

@@ -1,5 +1,6 @@
 #include "cli/batch_command.h"
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -10,6 +11,8 @@
 #include "batch/build_info.h"
 #include "batch/create_batch.h"
 #include "batch/slurm_options.h"
+#include "batch/slurm_script.h"
+#include "batch/step_time_limit.h"
 #include "cli/run_command.h"
 
 namespace tervanta {
@@ -54,11 +57,15 @@ constexpr std::string_view kHelpDetail =
     "                      a log per granule under SOURCE_DIR/tervanta-run, and the\n"
     "                      script's summary; granules done by an earlier run are skipped\n"
     "  --jobs N            granules processed at once by --run (default: one per core)\n"
+    "  --step-timeout DURATION  with --run, end a tool call that runs longer, in\n"
+    "                      minutes or HH:MM:SS, and count its granule failed\n"
+    "                      (default: no limit)\n"
     "  --help              show this help\n"
     "  --version           show the version\n"
     "\n"
     "Exit status: 0 when the files were written, 1 when the folder holds nothing to\n"
-    "process, 2 on an error, 3 when --run ran the batch and some granule failed.\n";
+    "process, 2 on an error, 3 when --run ran the batch and some granule failed or\n"
+    "the disk filled, 130 when --run was interrupted.\n";
 
 class CommandLineReporter final : public RunReporter {
 public:
@@ -75,22 +82,15 @@ private:
     std::ostream& err_;
 };
 
-bool EndsWithSeparator(std::string_view folder) {
-#ifdef _WIN32
-    return folder.ends_with('\\') || folder.ends_with('/');
-#else
-    return folder.ends_with('/');
-#endif
-}
-
+// A folder typed without its separator gets one in its own style, whatever the platform: a batch
+// for cmd made on Linux from C:\MRT\bin calls C:\MRT\bin\swath2grid.
 std::string AsFolderText(std::string folder) {
-#ifdef _WIN32
-    constexpr char kSeparator = '\\';
-#else
-    constexpr char kSeparator = '/';
-#endif
-    if (!folder.empty() && !EndsWithSeparator(folder)) folder += kSeparator;
-    return folder;
+    if (folder.empty() || folder.ends_with('/') || folder.ends_with('\\')) return folder;
+    const bool backslashes = folder.find('\\') != std::string::npos;
+    const bool slashes = folder.find('/') != std::string::npos;
+    char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+    if (backslashes != slashes) separator = backslashes ? '\\' : '/';
+    return folder + separator;
 }
 
 std::optional<Projection> ProjectionNamed(std::string_view name) {
@@ -122,6 +122,7 @@ struct NamedChoices {
     std::optional<std::string> bands;
     std::optional<std::string> resolution;
     std::optional<std::string> jobs;
+    std::optional<std::string> stepTimeout;
     std::optional<std::string> slurmPartition;
     std::optional<std::string> slurmTime;
     std::optional<std::string> slurmMemory;
@@ -135,6 +136,7 @@ std::string* TextOption(std::string_view option, BatchJob& job, NamedChoices& ch
     if (option == "--bands") return &choices.bands.emplace();
     if (option == "--resolution") return &choices.resolution.emplace();
     if (option == "--jobs") return &choices.jobs.emplace();
+    if (option == "--step-timeout") return &choices.stepTimeout.emplace();
     if (option == "--slurm-partition") return &choices.slurmPartition.emplace();
     if (option == "--slurm-time") return &choices.slurmTime.emplace();
     if (option == "--slurm-mem") return &choices.slurmMemory.emplace();
@@ -241,11 +243,24 @@ std::variant<Request, UsageError> ParseArguments(std::span<const std::string> ar
     }
     if (std::optional<UsageError> error = ApplySlurmChoices(choices, job)) return *error;
 
+    if (run.requested && job.scriptFlavour == ScriptFlavour::Slurm) {
+        return UsageError{
+            "--run runs the batch on this machine, while a Slurm job array runs on the cluster: leave "
+            "out --run, then submit the job with sbatch " +
+            std::string(kSlurmScriptName)};
+    }
     if (choices.jobs) {
         if (!run.requested) return UsageError{"--jobs is taken only with --run"};
         const std::optional<int> jobs = ParseJobCount(*choices.jobs);
         if (!jobs) return UsageError{"--jobs takes a number of granules of at least 1, not " + *choices.jobs};
         run.jobs = *jobs;
+    }
+    if (choices.stepTimeout) {
+        if (!run.requested) return UsageError{"--step-timeout is taken only with --run"};
+        run.stepTimeLimit = ParseStepTimeLimit(*choices.stepTimeout);
+        if (!run.stepTimeLimit) {
+            return UsageError{"--step-timeout takes minutes or HH:MM:SS, more than none, not " + *choices.stepTimeout};
+        }
     }
 
     job.sourceDir = AsFolderText(folders.front());

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "cli/batch_command.h"
+#include "cli/interrupt_signals.h"
 #include "cli/run_progress.h"
 #include "runner/run_to_end.h"
 
@@ -28,7 +29,13 @@ void ListFailures(const RunResult& result, std::ostream& err) {
     err << "Failed granules and the logs of their calls:\n";
     for (const GranuleFailure& failure : result.failures) {
         err << "  " << failure.text.toStdString() << ": " << failure.logPath.toStdString() << '\n';
+        if (!failure.reason.isEmpty()) err << "    " << failure.reason.toStdString() << '\n';
     }
+}
+
+int ExitStatus(const RunResult& result) {
+    if (result.interrupted) return kExitInterrupted;
+    return result.Succeeded() ? kExitDone : kExitGranulesFailed;
 }
 
 }  // namespace
@@ -53,16 +60,26 @@ int RunCreatedBatch(const BatchJob& job, const RunRequest& request, std::ostream
     ProgressDisplay display(out, IsTerminal(out));
     QObject::connect(&runner, &BatchRunner::StepStarted, [&](const QString& text) { display.StepStarted(text); });
     QObject::connect(&runner, &BatchRunner::Progress, [&](const RunProgress& progress) { display.Update(progress); });
-    const RunResult result = RunToEnd(runner, job, {request.jobs});
+    InterruptSignals interrupts([&runner] { runner.Interrupt(); });
+    RunOptions options{request.jobs};
+    if (request.stepTimeLimit) options.stepTimeLimit = *request.stepTimeLimit;
+    const RunResult result = RunToEnd(runner, job, options);
     display.End();
 
     if (result.alreadyDone > 0) {
         out << "Already done by an earlier run, skipped: " << result.alreadyDone << " of " << job.granuleCount
             << " granules\n";
     }
-    out << result.summary.toStdString() << '\n';
+    out << result.summary.toStdString() << '\n' << std::flush;
     ListFailures(result, err);
-    return result.Succeeded() ? kExitDone : kExitGranulesFailed;
+    if (!result.diskFull.isEmpty()) {
+        err << "No further granule was started: " << result.diskFull.toStdString()
+            << ". Make room on it and run the same command again to finish.\n";
+    }
+    if (result.interrupted) err << "Run the same command again to finish what was left.\n";
+    err << std::flush;
+    interrupts.RunEnded();
+    return ExitStatus(result);
 }
 
 }  // namespace tervanta

@@ -3,6 +3,7 @@
 // tervanta-batch --run: the created batch run by the tool itself rather than by its script.
 
 #include <charconv>
+#include <chrono>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -12,12 +13,15 @@
 
 namespace tervanta {
 
-// Some granule failed, or the run was stopped; the failed ones were listed with their logs.
+// Some granule failed, or the disk filled; the failed ones were listed with their logs.
 inline constexpr int kExitGranulesFailed = 3;
+// Ctrl+C or SIGTERM ended the run, as a shell reports a program that SIGINT ended.
+inline constexpr int kExitInterrupted = 130;
 
 struct RunRequest {
     bool requested = false;
     int jobs = 0;  // granules at once; 0: one per core
+    std::optional<std::chrono::seconds> stepTimeLimit;
 };
 
 inline std::optional<int> ParseJobCount(std::string_view text) {

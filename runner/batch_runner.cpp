@@ -18,8 +18,8 @@ void BatchRunner::Start(const BatchJob& job, const RunOptions& options) {
     scheduler_->Start();
 }
 
-void BatchRunner::Cancel() {
-    if (scheduler_) scheduler_->Cancel();
+void BatchRunner::Interrupt() {
+    if (scheduler_) scheduler_->Interrupt();
 }
 
 bool BatchRunner::IsRunning() const { return scheduler_ && scheduler_->IsRunning(); }

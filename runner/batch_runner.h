@@ -17,13 +17,15 @@ namespace tervanta {
 
 struct RunOptions {
     int jobs = 0;  // granules processed at once; 0 or less: one per core
+    // How long one call may run before it is ended and its granule failed; zero for no limit.
+    std::chrono::milliseconds stepTimeLimit{0};
 };
 
 // Counts are of granules. done counts every granule that ended, whatever its outcome.
 struct RunProgress {
     std::size_t done = 0;
     std::size_t failed = 0;
-    std::size_t alreadyDone = 0;  // skipped: their final output was newer than their granule file
+    std::size_t alreadyDone = 0;  // skipped: an earlier run finished them and their outputs are unchanged
     std::size_t total = 0;
     std::chrono::milliseconds elapsed{0};
     // Known once a granule was processed rather than skipped.
@@ -32,6 +34,7 @@ struct RunProgress {
 
 struct GranuleFailure {
     QString text;     // as the summary names it: "MOD021KM.A2010183.0520.061.2010183141919 (stacking)"
+    QString reason;   // the tool's last words, "timed out after 0:30:00", and whether the disk is full
     QString logPath;  // the output of the granule's calls
 };
 
@@ -39,8 +42,10 @@ struct RunResult {
     QString summary;  // the line the script prints at its end
     QList<GranuleFailure> failures;
     std::size_t alreadyDone = 0;
-    bool cancelled = false;
-    bool Succeeded() const { return failures.isEmpty() && !cancelled; }
+    bool interrupted = false;
+    // "the disk holding /data/modis/ is full (12 MB free)" when no further granule was started for it.
+    QString diskFull;
+    bool Succeeded() const { return failures.isEmpty() && !interrupted; }
 };
 
 class RunScheduler;
@@ -55,8 +60,9 @@ public:
     // The job as CreateBatch left it. Returns at once; Finished follows, also for an empty job.
     // Ignored while a run is going on.
     void Start(const BatchJob& job, const RunOptions& options = {});
-    // Starts no further granule, ends the running calls and removes what they had written.
-    void Cancel();
+    // Starts no further granule, ends the running calls with all they started and removes what
+    // they had half written; parameter files and finished outputs stay.
+    void Interrupt();
     bool IsRunning() const;
 
     // Where a granule's calls run and write their log: "<source folder>tervanta-run/<granule name>/".

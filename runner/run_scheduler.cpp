@@ -1,8 +1,10 @@
 #include "runner/run_scheduler.h"
 
+#include <QDir>
 #include <QThread>
 #include <algorithm>
 
+#include "runner/durable_files.h"
 #include "runner/granule_run.h"
 #include "runner/time_left.h"
 
@@ -10,6 +12,9 @@ namespace tervanta {
 namespace {
 
 constexpr std::chrono::seconds kProgressInterval{1};
+// Before any output is written, the room a granule's outputs are likely to need.
+constexpr qint64 kRoomBeforeAnyOutput = 64 * 1024 * 1024;
+constexpr qint64 kMegabyte = 1024 * 1024;
 
 std::size_t JobCount(const RunOptions& options, std::size_t granuleCount) {
     const int chosen = options.jobs > 0 ? options.jobs : QThread::idealThreadCount();
@@ -27,7 +32,11 @@ QString AlreadyDoneText(const GranuleSteps& steps, std::size_t granuleCount) {
 }  // namespace
 
 RunScheduler::RunScheduler(BatchRunner& runner, const BatchJob& job, const RunOptions& options)
-    : runner_(runner), job_(job), launcher_(job_), jobs_(JobCount(options, job.granuleCount)) {
+    : runner_(runner),
+      job_(job),
+      launcher_(job_),
+      jobs_(JobCount(options, job.granuleCount)),
+      stepTimeLimit_(options.stepTimeLimit) {
     progress_.total = job_.granuleCount;
     tally_.granuleCount = job_.granuleCount;
     tally_.stacking = job_.stackBands;
@@ -42,10 +51,10 @@ void RunScheduler::Start() {
     QMetaObject::invokeMethod(this, &RunScheduler::Fill, Qt::QueuedConnection);
 }
 
-void RunScheduler::Cancel() {
-    if (cancelled_ || finished_) return;
-    cancelled_ = true;
-    for (GranuleRun* granule : std::vector<GranuleRun*>(running_)) granule->Cancel();
+void RunScheduler::Interrupt() {
+    if (interrupted_ || finished_) return;
+    interrupted_ = true;
+    for (GranuleRun* granule : std::vector<GranuleRun*>(running_)) granule->Interrupt();
     FinishWhenIdle();
 }
 
@@ -54,7 +63,7 @@ void RunScheduler::Cancel() {
 void RunScheduler::Fill() {
     if (filling_) return;
     filling_ = true;
-    while (!cancelled_ && next_ < job_.granuleCount && running_.size() < jobs_) StartGranule(next_++);
+    while (!Stopping() && next_ < job_.granuleCount && running_.size() < jobs_) StartGranule(next_++);
     filling_ = false;
     FinishWhenIdle();
 }
@@ -63,7 +72,7 @@ void RunScheduler::StartGranule(std::size_t index) {
     GranuleSteps steps;
     PlanGranule(job_, index, steps);
     auto* granule = new GranuleRun(std::move(steps), job_.granuleCount, BatchRunner::WorkingFolder(job_, index),
-                                   BatchRunner::LogPath(job_, index), launcher_, this);
+                                   BatchRunner::LogPath(job_, index), launcher_, stepTimeLimit_, this);
     connect(granule, &GranuleRun::StepStarted, &runner_, &BatchRunner::StepStarted);
     connect(granule, &GranuleRun::Ended, this,
             [this, granule](const GranuleReport& report) { GranuleEnded(granule, report); });
@@ -75,10 +84,11 @@ void RunScheduler::GranuleEnded(GranuleRun* granule, const GranuleReport& report
     running_.erase(std::find(running_.begin(), running_.end(), granule));
     granule->deleteLater();
     const GranuleSteps& steps = granule->Steps();
-    if (report.outcome != GranuleOutcome::Cancelled) {
+    if (report.outcome != GranuleOutcome::Interrupted) {
         ++progress_.done;
         elapsedAtLastEnd_ = std::chrono::milliseconds(clock_.elapsed());
     }
+    largestOutput_ = std::max(largestOutput_, report.largestOutput);
     const bool alreadyDone = report.outcome == GranuleOutcome::AlreadyDone;
     if (alreadyDone) {
         ++progress_.alreadyDone;
@@ -88,12 +98,30 @@ void RunScheduler::GranuleEnded(GranuleRun* granule, const GranuleReport& report
     tally_.stacked += report.stacked || (alreadyDone && job_.stackBands);
     if (report.failedStep) {
         ++progress_.failed;
-        failures_.push_back({*report.failedStep,
-                             steps.number,
-                             {QString::fromStdString(FailureText(steps, *report.failedStep)), granule->LogPath()}});
+        QString reason = report.reason;
+        if (const QString full = CheckDisk(); !full.isEmpty()) reason += QStringLiteral("; ") + full;
+        failures_.push_back(
+            {*report.failedStep,
+             steps.number,
+             {QString::fromStdString(FailureText(steps, *report.failedStep)), reason, granule->LogPath()}});
     }
     EmitProgress();
     Fill();
+}
+
+// A step that failed on a disk with less room than the largest output so far failed for want of
+// room, most likely, and so would every granule started after it: the run starts no further one,
+// lets the running ones end, and says why. Empty while there is room.
+QString RunScheduler::CheckDisk() {
+    if (interrupted_ || !diskFull_.isEmpty()) return {};
+    const QString folder = QString::fromStdString(job_.sourceDir);
+    const qint64 available = FreeSpaceIn(folder);
+    const qint64 needed = largestOutput_ > 0 ? largestOutput_ : kRoomBeforeAnyOutput;
+    if (available < 0 || available >= needed) return {};
+    diskFull_ = QStringLiteral("the disk holding %1 is full (%2 MB free)")
+                    .arg(QDir::toNativeSeparators(folder))
+                    .arg(available / kMegabyte);
+    return diskFull_;
 }
 
 void RunScheduler::EmitProgress() {
@@ -105,7 +133,7 @@ void RunScheduler::EmitProgress() {
 
 // The script names reprojection failures before stacking failures, each in the granules' order.
 void RunScheduler::FinishWhenIdle() {
-    if (finished_ || !running_.empty() || (!cancelled_ && next_ < job_.granuleCount)) return;
+    if (finished_ || !running_.empty() || (!Stopping() && next_ < job_.granuleCount)) return;
     finished_ = true;
     ticker_.stop();
     std::sort(failures_.begin(), failures_.end(), [](const Failure& a, const Failure& b) {
@@ -116,9 +144,12 @@ void RunScheduler::FinishWhenIdle() {
         tally_.failures.push_back(failure.failure.text.toStdString());
         result.failures.append(failure.failure);
     }
+    const bool leftUnstarted = next_ < job_.granuleCount;
+    tally_.end = interrupted_ ? RunEnd::Interrupted : leftUnstarted ? RunEnd::Stopped : RunEnd::Finished;
     result.summary = QString::fromStdString(RunSummary(tally_));
     result.alreadyDone = progress_.alreadyDone;
-    result.cancelled = cancelled_;
+    result.interrupted = interrupted_;
+    if (leftUnstarted) result.diskFull = diskFull_;
     EmitProgress();
     emit runner_.Finished(result);
 }

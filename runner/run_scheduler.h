@@ -24,7 +24,7 @@ public:
     RunScheduler(BatchRunner& runner, const BatchJob& job, const RunOptions& options);
 
     void Start();
-    void Cancel();
+    void Interrupt();
     bool IsRunning() const { return !finished_; }
 
 private:
@@ -34,9 +34,11 @@ private:
         GranuleFailure failure;
     };
 
+    bool Stopping() const { return interrupted_ || !diskFull_.isEmpty(); }
     void Fill();
     void StartGranule(std::size_t index);
     void GranuleEnded(GranuleRun* granule, const GranuleReport& report);
+    QString CheckDisk();
     void EmitProgress();
     void FinishWhenIdle();
 
@@ -44,10 +46,13 @@ private:
     BatchJob job_;
     ToolLauncher launcher_;
     std::size_t jobs_;
+    std::chrono::milliseconds stepTimeLimit_;
     std::size_t next_ = 0;
     std::vector<GranuleRun*> running_;
     bool filling_ = false;
-    bool cancelled_ = false;
+    bool interrupted_ = false;
+    QString diskFull_;  // why no further granule starts, once the disk filled
+    qint64 largestOutput_ = 0;
     bool finished_ = false;
     RunProgress progress_;
     RunTally tally_;

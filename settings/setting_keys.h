@@ -18,5 +18,7 @@ inline constexpr SettingKey kModTypeSetting{"Keys", "MODType"};
 inline constexpr SettingKey kBandsSetting{"Keys", "Bands"};
 inline constexpr SettingKey kSubsetSetting{"Keys", "Subset"};  // North;East;South;West as typed
 inline constexpr SettingKey kJobsSetting{"Keys", "Jobs"};      // granules "Run Batch" runs at once
+// Minutes one call of "Run Batch" may take before it is ended; 0 or nothing for no limit.
+inline constexpr SettingKey kStepTimeLimitSetting{"Keys", "StepTimeLimit"};
 
 }  // namespace tervanta

@@ -23,6 +23,10 @@ void QtDesktopServices::ShowMessage(QWidget* parent, MessageKind kind, const QSt
     box.exec();
 }
 
+bool QtDesktopServices::Ask(QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, QStringLiteral("Tervanta"), question) == QMessageBox::Yes;
+}
+
 void QtDesktopServices::OpenWebAddress(const QString& address) { QDesktopServices::openUrl(QUrl(address)); }
 
 FoundTools QtDesktopServices::FindInstalledTools() { return FindTools(UsualToolPlaces()); }

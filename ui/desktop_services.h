@@ -24,6 +24,8 @@ public:
     virtual QString ChooseFolder(QWidget* parent, const QString& title, const QString& initialFolder) = 0;
     // A modal box captioned "Tervanta" with one OK button; detail goes beneath the text.
     virtual void ShowMessage(QWidget* parent, MessageKind kind, const QString& text, const QString& detail) = 0;
+    // A modal box captioned "Tervanta" with Yes and No; true for Yes.
+    virtual bool Ask(QWidget* parent, const QString& question) = 0;
     // Failures stay silent.
     virtual void OpenWebAddress(const QString& address) = 0;
     // The folders of swath2grid and gdal_merge.py in the usual places of this computer.
@@ -36,6 +38,7 @@ public:
     QString ChooseFile(QWidget* parent, const QString& filter) override;
     QString ChooseFolder(QWidget* parent, const QString& title, const QString& initialFolder) override;
     void ShowMessage(QWidget* parent, MessageKind kind, const QString& text, const QString& detail) override;
+    bool Ask(QWidget* parent, const QString& question) override;
     void OpenWebAddress(const QString& address) override;
     FoundTools FindInstalledTools() override;
 };

@@ -35,6 +35,7 @@ constexpr int kFolderFieldWidth = 153;
 constexpr int kFullWidth = 193;
 constexpr int kResolutionWidth = 81;
 constexpr int kProductWidth = 97;
+constexpr int kLongestStepTimeLimit = 7 * 24 * 60;  // minutes
 
 QString FromStd(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -80,13 +81,19 @@ private:
 // Beneath the summary: the granules skipped as done before, and every failure with its log.
 QString RunDetail(const RunResult& result) {
     QStringList lines;
-    if (result.cancelled) lines << QStringLiteral("Cancelled: the granules not finished can be run again.");
+    if (result.interrupted) lines << QStringLiteral("Interrupted: Run Batch again to finish the granules left.");
+    if (!result.diskFull.isEmpty()) {
+        lines << QStringLiteral("No further granule was started: %1. Make room on it and Run Batch again to finish.")
+                     .arg(result.diskFull);
+    }
     if (result.alreadyDone > 0) {
         lines << QStringLiteral("Already done by an earlier run, skipped: %1 granules").arg(result.alreadyDone);
     }
     if (!result.failures.isEmpty()) lines << QStringLiteral("Failed granules and the logs of their calls:");
-    for (const GranuleFailure& failure : result.failures)
+    for (const GranuleFailure& failure : result.failures) {
         lines << failure.text + QStringLiteral(": ") + failure.logPath;
+        if (!failure.reason.isEmpty()) lines << QStringLiteral("    ") + failure.reason;
+    }
     return lines.join('\n');
 }
 
@@ -107,6 +114,7 @@ Form1::Form1(SettingsStore& store, DesktopServices& desktop) : store_(store), de
     bool stored = false;
     const int jobs = store_.ReadSetting(kJobsSetting).toInt(&stored);
     spnJobs->setValue(stored && jobs > 0 ? jobs : DefaultJobs());
+    spnStepTimeLimit->setValue(store_.ReadSetting(kStepTimeLimitSetting).toInt());
     start->setFocus();
 }
 
@@ -147,6 +155,16 @@ void Form1::CreateControls() {
     spnJobs->setRange(1, std::max(64, DefaultJobs()));
     lblJobs->setBuddy(spnJobs);
     spnJobs->setAccessibleName(lblJobs->text());
+    lblStepTimeLimit = make.Label("lblStepTimeLimit", "Step time limit:");
+    spnStepTimeLimit = new QSpinBox(this);
+    spnStepTimeLimit->setObjectName(QStringLiteral("spnStepTimeLimit"));
+    spnStepTimeLimit->setRange(0, kLongestStepTimeLimit);
+    spnStepTimeLimit->setSuffix(QStringLiteral(" min"));
+    spnStepTimeLimit->setSpecialValueText(QStringLiteral("none"));
+    spnStepTimeLimit->setToolTip(
+        QStringLiteral("A call of swath2grid or gdal_merge.py that runs longer is ended and its granule failed"));
+    lblStepTimeLimit->setBuddy(spnStepTimeLimit);
+    spnStepTimeLimit->setAccessibleName(lblStepTimeLimit->text());
     start = make.Button("start", "Create Batch");
     cmdRun = make.Button("cmdRun", "Run Batch");
     cmdRun->setToolTip(QStringLiteral("Create the batch, then run it here, several granules at once"));
@@ -217,6 +235,8 @@ void Form1::ArrangeControls() {
     jobsRow->addWidget(lblJobs);
     jobsRow->addWidget(spnJobs);
     jobsRow->addStretch();
+    jobsRow->addWidget(lblStepTimeLimit);
+    jobsRow->addWidget(spnStepTimeLimit);
     window->addLayout(jobsRow);
 
     auto* runRow = new QHBoxLayout;
@@ -234,9 +254,10 @@ void Form1::ArrangeControls() {
 
 void Form1::SetFocusOrder() {
     QWidget* const order[] = {
-        start,           txtSourceDir,  cmdBrowseSourceDir,  optGeogr, optAlbers, chkStack, cmbImgType,
-        cmbRes,          txtMRTDir,     cmdBrowseMRT,        txtBands, cmdAOI,    optSin,   chkRemoveBands,
-        chkRemoveParams, txtFWToolsDir, cmdBrowseFWToolsDir, spnJobs,  cmdRun,    Label2,   cmdAbout};
+        start,           txtSourceDir,  cmdBrowseSourceDir,  optGeogr, optAlbers,        chkStack, cmbImgType,
+        cmbRes,          txtMRTDir,     cmdBrowseMRT,        txtBands, cmdAOI,           optSin,   chkRemoveBands,
+        chkRemoveParams, txtFWToolsDir, cmdBrowseFWToolsDir, spnJobs,  spnStepTimeLimit, cmdRun,   Label2,
+        cmdAbout};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
@@ -434,6 +455,7 @@ void Form1::start_Click() {
 void Form1::cmdRun_Click() {
     if (runner_) return;
     store_.StoreSetting(kJobsSetting, QString::number(spnJobs->value()));
+    store_.StoreSetting(kStepTimeLimitSetting, QString::number(spnStepTimeLimit->value()));
     MessageBoxReporter boxes(desktop_, this);
     ErrorBoxReporter reporter(boxes);
     if (!PrepareJob(reporter)) return;
@@ -442,16 +464,20 @@ void Form1::cmdRun_Click() {
     runProgress_ = std::make_unique<RunProgressDialog>(this);
     connect(runner_.get(), &BatchRunner::StepStarted, runProgress_.get(), &RunProgressDialog::ShowStep);
     connect(runner_.get(), &BatchRunner::Progress, runProgress_.get(), &RunProgressDialog::ShowProgress);
-    connect(runProgress_.get(), &QProgressDialog::canceled, runner_.get(), &BatchRunner::Cancel);
+    connect(runProgress_.get(), &QProgressDialog::canceled, runner_.get(), &BatchRunner::Interrupt);
     connect(runner_.get(), &BatchRunner::Finished, this, &Form1::RunEnded, Qt::QueuedConnection);
     runProgress_->show();
-    runner_->Start(job_, {spnJobs->value()});
+    runner_->Start(job_, {spnJobs->value(), std::chrono::minutes(spnStepTimeLimit->value())});
 }
 
 // Queued, so the runner has returned from its signal before it is deleted here.
 void Form1::RunEnded(const RunResult& result) {
     runProgress_.reset();
     runner_.reset();
+    if (closeWhenRunEnds_) {
+        close();
+        return;
+    }
     desktop_.ShowMessage(this, result.Succeeded() ? MessageKind::Information : MessageKind::Error, result.summary,
                          RunDetail(result));
 }
@@ -465,9 +491,17 @@ void Form1::cmdAbout_Click() {
 
 void Form1::Label2_Click() { desktop_.OpenWebAddress(FromStd(kWebAddress)); }
 
-// Closing this window ends the tool, also while the AOI window is loaded but hidden.
+// Closing this window ends the tool, also while the AOI window is loaded but hidden. A running
+// batch is interrupted first, and the window closes once its tools are ended and cleaned up.
 void Form1::closeEvent(QCloseEvent* event) {
-    if (runner_) runner_->Cancel();
+    if (runner_) {
+        event->ignore();
+        if (closeWhenRunEnds_) return;
+        if (!desktop_.Ask(this, QStringLiteral("A batch is running. Stop it and close the window?"))) return;
+        closeWhenRunEnds_ = true;
+        runner_->Interrupt();
+        return;
+    }
     if (aoiWindow_) aoiWindow_->hide();
     aoiWindow_.reset();
     event->accept();

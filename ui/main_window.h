@@ -88,6 +88,8 @@ private:
     std::unique_ptr<Form2> aoiWindow_;
     std::unique_ptr<BatchRunner> runner_;
     std::unique_ptr<RunProgressDialog> runProgress_;
+    // The window waits for an interrupted run to clean up before it closes.
+    bool closeWhenRunEnds_ = false;
 
     QLabel* Label3;
     QLineEdit* txtMRTDir;
@@ -115,6 +117,8 @@ private:
     QCheckBox* chkRemoveBands;
     QLabel* lblJobs;
     QSpinBox* spnJobs;
+    QLabel* lblStepTimeLimit;
+    QSpinBox* spnStepTimeLimit;
     QPushButton* start;
     QPushButton* cmdRun;
     QLabel* Label2;

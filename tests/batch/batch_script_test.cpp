@@ -84,16 +84,22 @@ TEST(BatchScript, SetsUpTheToolsThenReprojectsThenStacksRemovingOnlyAfterSuccess
             "if not defined tervanta_failed_2 set /a tervanta_reprojected+=1",
             R"(if not defined tervanta_failed_2 del "D:\modis\MOD02QKM.A2010184.0520.005.1.prm")",
             "if not defined tervanta_failed_1 echo Stacking 1 of 2: A2010183_res.tif",
-            R"(if not defined tervanta_failed_1 python "C:\FWTools\bin\gdal_merge.py" -o "D:\modis\A2010183_res.tif" )"
+            R"(if not defined tervanta_failed_1 if exist "D:\modis\A2010183_res.partial.tif" del "D:\modis\A2010183_res.partial.tif")",
+            R"(if not defined tervanta_failed_1 python "C:\FWTools\bin\gdal_merge.py" -o "D:\modis\A2010183_res.partial.tif" )"
             R"("D:\modis\A2010183_res_EV_250_RefSB_b0.tif" "D:\modis\A2010183_res_EV_250_RefSB_b1.tif"  -separate)",
+            R"(if not defined tervanta_failed_1 if %errorlevel% equ 0 move /y "D:\modis\A2010183_res.partial.tif" "D:\modis\A2010183_res.tif" >nul)",
             R"cmd(if not defined tervanta_failed_1 if %errorlevel% neq 0 (set "tervanta_failed_1=1" & set /a tervanta_failures+=1 & if %tervanta_failures% lss 10 set "tervanta_named_1_stacked=1"))cmd",
+            R"cmd(if not defined tervanta_failed_1 if exist "D:\modis\A2010183_res.partial.tif" (set "tervanta_failed_1=1" & set /a tervanta_failures+=1 & if %tervanta_failures% lss 10 set "tervanta_named_1_stacked=1"))cmd",
             "if not defined tervanta_failed_1 set /a tervanta_stacked+=1",
             R"(if not defined tervanta_failed_1 del "D:\modis\A2010183_res_EV_250_RefSB_b0.tif")",
             R"(if not defined tervanta_failed_1 del "D:\modis\A2010183_res_EV_250_RefSB_b1.tif")",
             "if not defined tervanta_failed_2 echo Stacking 2 of 2: A2010184_res.tif",
-            R"(if not defined tervanta_failed_2 python "C:\FWTools\bin\gdal_merge.py" -o "D:\modis\A2010184_res.tif" )"
+            R"(if not defined tervanta_failed_2 if exist "D:\modis\A2010184_res.partial.tif" del "D:\modis\A2010184_res.partial.tif")",
+            R"(if not defined tervanta_failed_2 python "C:\FWTools\bin\gdal_merge.py" -o "D:\modis\A2010184_res.partial.tif" )"
             R"("D:\modis\A2010184_res_EV_250_RefSB_b0.tif" "D:\modis\A2010184_res_EV_250_RefSB_b1.tif"  -separate)",
+            R"(if not defined tervanta_failed_2 if %errorlevel% equ 0 move /y "D:\modis\A2010184_res.partial.tif" "D:\modis\A2010184_res.tif" >nul)",
             R"cmd(if not defined tervanta_failed_2 if %errorlevel% neq 0 (set "tervanta_failed_2=1" & set /a tervanta_failures+=1 & if %tervanta_failures% lss 10 set "tervanta_named_2_stacked=1"))cmd",
+            R"cmd(if not defined tervanta_failed_2 if exist "D:\modis\A2010184_res.partial.tif" (set "tervanta_failed_2=1" & set /a tervanta_failures+=1 & if %tervanta_failures% lss 10 set "tervanta_named_2_stacked=1"))cmd",
             "if not defined tervanta_failed_2 set /a tervanta_stacked+=1",
             R"(if not defined tervanta_failed_2 del "D:\modis\A2010184_res_EV_250_RefSB_b0.tif")",
             R"(if not defined tervanta_failed_2 del "D:\modis\A2010184_res_EV_250_RefSB_b1.tif")",
@@ -158,8 +164,11 @@ TEST(BatchScript, WithoutStackingHasNoPythonEnvironmentNorStackLines) {
     EXPECT_FALSE(HasLineStartingWith(lines, "set \"PYTHONPATH"));
     EXPECT_FALSE(HasLine(lines, "python"));
     EXPECT_FALSE(HasLine(lines, "Stacking"));
-    EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& line) { return line.find("del ") != std::string::npos; }), 2);
-    EXPECT_TRUE(HasLineStartingWith(lines, R"(<nul set /p "=Finished: reprojected %tervanta_reprojected% of 2 granules. ")"));
+    EXPECT_EQ(
+        std::ranges::count_if(lines, [](const std::string& line) { return line.find("del ") != std::string::npos; }),
+        2);
+    EXPECT_TRUE(
+        HasLineStartingWith(lines, R"(<nul set /p "=Finished: reprojected %tervanta_reprojected% of 2 granules. ")"));
 }
 
 TEST(BatchScript, KeepsParameterFilesAndBandFilesWhenAsked) {
@@ -167,7 +176,8 @@ TEST(BatchScript, KeepsParameterFilesAndBandFilesWhenAsked) {
     job.removeParams = false;
     job.removeBands = false;
     const std::vector<std::string> lines = Script(job);
-    EXPECT_FALSE(HasLine(lines, "del "));
+    EXPECT_FALSE(HasLine(lines, R"( del "D:\modis\A2010183_res_EV_250_RefSB)"));
+    EXPECT_FALSE(HasLine(lines, R"( del "D:\modis\MOD02QKM)"));
     EXPECT_TRUE(HasLine(lines, "set /a tervanta_stacked+=1"));
 }
 
@@ -195,8 +205,8 @@ TEST(BatchScript, ListsNoBandFileWhenNoneIsSelected) {
     BatchJob job = TwoDayJob();
     job.selectedBands.clear();
     const std::vector<std::string> lines = Script(job);
-    EXPECT_TRUE(HasLine(
-        lines, R"( python "C:\FWTools\bin\gdal_merge.py" -o "D:\modis\A2010183_res.tif"  -separate)"));
+    EXPECT_TRUE(
+        HasLine(lines, R"( python "C:\FWTools\bin\gdal_merge.py" -o "D:\modis\A2010183_res.partial.tif"  -separate)"));
     EXPECT_FALSE(HasLine(lines, "_b0.tif"));
 }
 
@@ -239,8 +249,10 @@ TEST(ShellScript, RunsTheSameCommandsInTheSameOrderWithEveryPathSingleQuoted) {
             "fi",
             R"(if [ -z "${tervanta_failed_1-}" ]; then)",
             R"(  printf '%s\n' 'Stacking 1 of 1: A2010183_res.tif')",
-            R"(  if "${PYTHON:-python3}" '/usr/local/FWTools/bin/gdal_merge.py' -o '/data/it'\''s modis/A2010183_res.tif' )"
-            R"('/data/it'\''s modis/A2010183_res_EV_250_RefSB_b0.tif' '/data/it'\''s modis/A2010183_res_EV_250_RefSB_b1.tif'  -separate; then)",
+            R"(  if rm -f -- '/data/it'\''s modis/A2010183_res.partial.tif' && )"
+            R"("${PYTHON:-python3}" '/usr/local/FWTools/bin/gdal_merge.py' -o '/data/it'\''s modis/A2010183_res.partial.tif' )"
+            R"('/data/it'\''s modis/A2010183_res_EV_250_RefSB_b0.tif' '/data/it'\''s modis/A2010183_res_EV_250_RefSB_b1.tif'  -separate && )"
+            R"(mv -f -- '/data/it'\''s modis/A2010183_res.partial.tif' '/data/it'\''s modis/A2010183_res.tif'; then)",
             "    tervanta_stacked=$((tervanta_stacked + 1))",
             "  else",
             "    tervanta_failure 1 'MOD02QKM.A2010183.0520.005.1 (stacking)'",
@@ -276,7 +288,8 @@ TEST(ShellScript, WritesTheSameScriptWhetherOrNotTheGdalFolderLiesInAQgisTree) {
 TEST(BatchScript, ProgressLinesShowNamesWithCmdsSpecialCharactersAsTheyAre) {
     BatchJob job = JobFor("MOD14", "D:\\modis\\");
     PrepareGranules(job, {"MOD14.A2010183.0520.005.1 & (x) ^ 100% ! <a|b>.hdf", "MOD03.A2010183.0520.005.2.hdf"});
-    EXPECT_TRUE(HasLine(Script(job), "echo Reprojecting 1 of 1: MOD14.A2010183.0520.005.1 ^& ^(x^) ^^ 100%% ! ^<a^|b^>"));
+    EXPECT_TRUE(
+        HasLine(Script(job), "echo Reprojecting 1 of 1: MOD14.A2010183.0520.005.1 ^& ^(x^) ^^ 100%% ! ^<a^|b^>"));
 }
 
 TEST(ShellScript, LeavesDollarsBackquotesAndPercentsAsTheyStand) {

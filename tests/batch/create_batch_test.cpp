@@ -69,9 +69,9 @@ TEST_F(CreateBatchTest, WritesTheParameterFileAndScriptExactlyAndSaysDone) {
     add(ScriptHeaderLines(job, BatchDialect()));
     EmitScriptCommands(job, BatchDialect(), add);
     EXPECT_EQ(folder.Read(kScript), script);
-    EXPECT_NE(script.find("\r\nif not defined tervanta_failed_1 python \"C:\\FWTools\\bin\\gdal_merge.py\" -o \"" + dir +
-                          "A2010183_res.tif\" \"" + dir + "A2010183_res_EV_1KM_Emissive_b0.tif\" \"" + dir +
-                          "A2010183_res_EV_1KM_Emissive_b2.tif\"  -separate\r\n"),
+    EXPECT_NE(script.find("\r\nif not defined tervanta_failed_1 python \"C:\\FWTools\\bin\\gdal_merge.py\" -o \"" +
+                          dir + "A2010183_res.partial.tif\" \"" + dir + "A2010183_res_EV_1KM_Emissive_b0.tif\" \"" +
+                          dir + "A2010183_res_EV_1KM_Emissive_b2.tif\"  -separate\r\n"),
               std::string::npos);
     EXPECT_EQ(folder.Names(),
               (std::vector<std::string>{kScript, kGranule, "MOD021KM.A2010183.0520.005.2010183141919.hdf.xml",

@@ -173,9 +173,11 @@ TEST(SlurmTasks, HoldOneLinePerGranuleOfTheShellScriptsOwnStepsInTheOrderTheTask
                   R"(rm -f -- '/data/it'\''s modis/MOD02QKM.A2010184.0520.005.1.prm')",
                   second + " (reprojection)",
                   "Stacking 2 of 2: A2010184_res.tif",
-                  R"("${PYTHON:-python3}" '/usr/bin/gdal_merge.py' -o '/data/it'\''s modis/A2010184_res.tif' )"
+                  R"(rm -f -- '/data/it'\''s modis/A2010184_res.partial.tif' && )"
+                  R"("${PYTHON:-python3}" '/usr/bin/gdal_merge.py' -o '/data/it'\''s modis/A2010184_res.partial.tif' )"
                   R"('/data/it'\''s modis/A2010184_res_EV_250_RefSB_b0.tif' )"
-                  R"('/data/it'\''s modis/A2010184_res_EV_250_RefSB_b1.tif'  -separate)",
+                  R"('/data/it'\''s modis/A2010184_res_EV_250_RefSB_b1.tif'  -separate && )"
+                  R"(mv -f -- '/data/it'\''s modis/A2010184_res.partial.tif' '/data/it'\''s modis/A2010184_res.tif')",
                   R"(rm -f -- '/data/it'\''s modis/A2010184_res_EV_250_RefSB_b0.tif'; )"
                   R"(rm -f -- '/data/it'\''s modis/A2010184_res_EV_250_RefSB_b1.tif')",
                   second + " (stacking)",

@@ -17,11 +17,6 @@ constexpr const char* kSwath2grid = "swath2grid.exe";
 constexpr const char* kSwath2grid = "swath2grid";
 #endif
 
-// What the command makes of a folder argument typed without its separator.
-std::string AsFolderText(const std::string& folder) {
-    return folder + static_cast<char>(std::filesystem::path::preferred_separator);
-}
-
 struct CommandResult {
     int status;
     std::string out;
@@ -55,10 +50,11 @@ TEST_F(BatchCommandTest, WritesTheFilesAndPrintsDone) {
                     "--bands", "1 0 1", "--projection", "sinusoidal", FolderArgument()});
     EXPECT_EQ(result.status, 0) << result.err;
     // A missing tool is only a warning: the files are written all the same.
-    EXPECT_EQ(result.out, "Done!\nWarning: gdal_merge.py is not in \"" + AsFolderText("/opt/gdal") +
-                              "\", so the script will fail when run. Choose the folder that holds it.\n"
-                              "Parameter files written: 1\nScript: " +
-                              folder.text() + "!process-modis.bat\nGDAL: FWTools at /opt/gdal\n");
+    EXPECT_EQ(result.out,
+              "Done!\nWarning: gdal_merge.py is not in \"/opt/gdal/"
+              "\", so the script will fail when run. Choose the folder that holds it.\n"
+              "Parameter files written: 1\nScript: " +
+                  folder.text() + "!process-modis.bat\nGDAL: FWTools at /opt/gdal\n");
     EXPECT_EQ(result.err, "");
 
     const std::string parameters = folder.Read("MOD021KM.A2010183.0520.005.2010183141919.prm");
@@ -68,7 +64,28 @@ TEST_F(BatchCommandTest, WritesTheFilesAndPrintsDone) {
     EXPECT_TRUE(parameters.ends_with("OUTPUT_PROJECTION_SPHERE = 8\r\nOUTPUT_PIXEL_SIZE = 1000\r\n")) << parameters;
     const std::string script = folder.Read("!process-modis.bat");
     EXPECT_NE(script.find("\"" + mrt.text() + "swath2grid\" -pf="), std::string::npos) << script;
-    EXPECT_NE(script.find("python \"" + AsFolderText("/opt/gdal") + "gdal_merge.py\""), std::string::npos) << script;
+    EXPECT_NE(script.find("python \"/opt/gdal/gdal_merge.py\""), std::string::npos) << script;
+}
+
+struct SeparatorCase {
+    const char* folder;
+    const char* mrtDataLine;  // the shell script's MRTDATADIR line for --mrt folder
+};
+
+// A folder in the other platform's style, such as a batch for cmd made on Linux, keeps it.
+TEST_F(BatchCommandTest, AppendsToAFolderTheSeparatorOfItsOwnStyle) {
+    for (const SeparatorCase& c : {
+             SeparatorCase{R"(C:\MRT\bin)", R"(MRTDATADIR='C:\MRT\data\'; export MRTDATADIR)"},
+             SeparatorCase{"/opt/MRT/bin", "MRTDATADIR='/opt/MRT/data/'; export MRTDATADIR"},
+             SeparatorCase{R"(C:\MRT\bin\)", R"(MRTDATADIR='C:\MRT\data\'; export MRTDATADIR)"},
+             SeparatorCase{"/opt/MRT/bin/", "MRTDATADIR='/opt/MRT/data/'; export MRTDATADIR"},
+         }) {
+        const CommandResult result =
+            RunCommand({"--product", "MOD021KM", "--script", "sh", "--mrt", c.folder, "--no-stack", FolderArgument()});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_NE(folder.Read("process-modis.sh").find("\n" + std::string(c.mrtDataLine) + "\n"), std::string::npos)
+            << c.folder;
+    }
 }
 
 TEST_F(BatchCommandTest, TakesTheProductsDefaultMaskCornersAndOptions) {
@@ -160,10 +177,24 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownProjection",
                   {"--product", "MOD14", "--projection", "utm", "dir"},
                   "unknown projection utm (choose geographic, albers or sinusoidal)"},
-        UsageCase{
-            "UnknownScript", {"--product", "MOD14", "--script", "ps1", "dir"}, "unknown script ps1 (choose bat, sh or slurm)"},
+        UsageCase{"UnknownScript",
+                  {"--product", "MOD14", "--script", "ps1", "dir"},
+                  "unknown script ps1 (choose bat, sh or slurm)"},
         UsageCase{"NoSourceFolder", {"--product", "MOD14"}, "SOURCE_DIR is missing"},
-        UsageCase{"TwoSourceFolders", {"--product", "MOD14", "a", "b"}, "only one SOURCE_DIR is taken"}),
+        UsageCase{"TwoSourceFolders", {"--product", "MOD14", "a", "b"}, "only one SOURCE_DIR is taken"},
+        UsageCase{"RunOfASlurmJobArray",
+                  {"--product", "MOD14", "--script", "slurm", "--run", "dir"},
+                  "--run runs the batch on this machine, while a Slurm job array runs on the cluster: leave out "
+                  "--run, then submit the job with sbatch process-modis.slurm"},
+        UsageCase{"StepTimeoutWithoutRun",
+                  {"--product", "MOD14", "--step-timeout", "30", "dir"},
+                  "--step-timeout is taken only with --run"},
+        UsageCase{"StepTimeoutOfNoTime",
+                  {"--product", "MOD14", "--run", "--step-timeout=0", "dir"},
+                  "--step-timeout takes minutes or HH:MM:SS, more than none, not 0"},
+        UsageCase{"StepTimeoutWithoutSeconds",
+                  {"--product", "MOD14", "--run", "--step-timeout", "1:30", "dir"},
+                  "--step-timeout takes minutes or HH:MM:SS, more than none, not 1:30"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BatchCommand, PrintsHelpAndVersion) {

@@ -144,7 +144,7 @@ class ShellScriptAfterFailedSteps(ShellScriptFixture):
         python = os.path.join(self.root, "python")
         with open(python, "w") as stand_in:
             stand_in.write("#!/bin/sh\n"
-                           "case \"$*\" in *A2010184_res.tif*) echo 'python: failing on purpose' >&2; exit 1;; esac\n"
+                           "case \"$*\" in *A2010184_res.partial.tif*) echo 'python: failing on purpose' >&2; exit 1;; esac\n"
                            "exec /usr/bin/python3 \"$@\"\n")
         os.chmod(python, 0o755)
         ran = self.run_script(self.folder, "--product", "MOD021KM", "--bands", MASK, python=python)

@@ -3,13 +3,16 @@
 swath2grid does and writes the single-band GeoTIFFs swath2grid would write for it.
 
 Each band file holds the 1-based band number in every pixel (a fire mask holds 7), so a stack
-shows which bands it holds and in which order. A granule whose file name is a line of fail-on.txt
-beside the program fails on purpose, after writing its first band file, as a reprojection that
-broke off midway would.
+shows which bands it holds and in which order. Files beside the program steer it: a granule whose
+file name is a line of fail-on.txt fails on purpose, after writing its first band file, as a
+reprojection that broke off midway would; one named in hang-on.txt hangs after its first band
+file until it is ended; pixels.txt gives the side of the square band files (4 without it), so
+that they fill a disk. Each call leaves its process number in pids/ beside the program.
 """
 import os
 import re
 import sys
+import time
 
 from osgeo import gdal, osr
 
@@ -41,25 +44,37 @@ def band_files(parameters):
     return [(base + "_" + label + "_b%d.tif" % index, index + 1) for index, flag in enumerate(flags) if flag == "1"]
 
 
+HERE = os.path.dirname(os.path.abspath(sys.argv[0]))
+
+
+def steering(name):
+    path = os.path.join(HERE, name)
+    if not os.path.exists(path):
+        return []
+    with open(path) as file:
+        return file.read().splitlines()
+
+
 def write_band(path, value):
-    dataset = gdal.GetDriverByName("GTiff").Create(path, 4, 4, 1, gdal.GDT_Byte)
+    side = int((steering("pixels.txt") or ["4"])[0])
+    dataset = gdal.GetDriverByName("GTiff").Create(path, side, side, 1, gdal.GDT_Byte)
     dataset.SetGeoTransform((30.0, 0.01, 0.0, 60.0, 0.0, -0.01))
     reference = osr.SpatialReference()
     reference.ImportFromEPSG(4326)
     dataset.SetProjection(reference.ExportToWkt())
     dataset.GetRasterBand(1).Fill(value)
     dataset = None
+    # GDAL only warns when closing a file the disk had no room for: read it back, as a careful tool would.
+    written = gdal.Open(path)
+    if written.GetRasterBand(1).Checksum() < 0:
+        raise RuntimeError("the file was cut short")
 
 
-def fails_on_purpose(granule):
-    marks = os.path.join(os.path.dirname(os.path.abspath(sys.argv[0])), "fail-on.txt")
-    if not os.path.exists(marks):
-        return False
-    with open(marks) as file:
-        return os.path.basename(granule) in file.read().splitlines()
 
 
 def main(arguments):
+    os.makedirs(os.path.join(HERE, "pids"), exist_ok=True)
+    open(os.path.join(HERE, "pids", str(os.getpid())), "w").close()
     options = [argument for argument in arguments if argument.startswith("-pf=")]
     if len(options) != 1 or len(arguments) != 1:
         fail("expected exactly one -pf= argument, got %r" % arguments)
@@ -67,14 +82,19 @@ def main(arguments):
     for key in ("INPUT_FILENAME", "GEOLOCATION_FILENAME"):
         if not os.path.isfile(parameters.get(key, "")):
             fail("%s names no file: %r" % (key, parameters.get(key)))
-    expected_data = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(sys.argv[0]))), "data") + "/"
+    expected_data = os.path.join(os.path.dirname(HERE), "data") + "/"
     if os.environ.get("MRTDATADIR") != expected_data:
         fail("MRTDATADIR is %r, not %r" % (os.environ.get("MRTDATADIR"), expected_data))
-    failing = fails_on_purpose(parameters["INPUT_FILENAME"])
+    granule = os.path.basename(parameters["INPUT_FILENAME"])
     for path, value in band_files(parameters):
-        write_band(path, value)
-        if failing:
+        try:
+            write_band(path, value)
+        except RuntimeError as error:
+            fail("cannot write %s: %s" % (path, error))
+        if granule in steering("fail-on.txt"):
             fail("failing on purpose for " + parameters["INPUT_FILENAME"])
+        if granule in steering("hang-on.txt"):
+            time.sleep(600)
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::CallRecord;
 using testing::FolderText;
+using testing::ProcessEnds;
 using testing::RunRecord;
 
 #ifdef _WIN32
@@ -46,12 +47,12 @@ std::size_t MostAtOnce(const std::vector<CallRecord>& calls) {
 }
 
 // The calls start after their step is announced: wait for them on the event loop.
-void CancelOnceAll(BatchRunner& runner, std::function<bool()> written) {
+void InterruptOnceAll(BatchRunner& runner, std::function<bool()> written) {
     auto* poll = new QTimer(&runner);
     QObject::connect(poll, &QTimer::timeout, &runner, [&runner, poll, written] {
         if (!written()) return;
         poll->stop();
-        runner.Cancel();
+        runner.Interrupt();
     });
     poll->start(10);
 }
@@ -94,8 +95,9 @@ TEST_F(BatchRunnerTest, CallsEachGranulesStepsInOrderWithTheScriptsArgumentsAndE
         EXPECT_EQ(swath2grid.program, "swath2grid");
         EXPECT_EQ(swath2grid.arguments, std::vector<std::string>{"-pf=" + ParameterFile(i)});
         EXPECT_EQ(python.program, fs::path(pythonName).stem().string());
-        EXPECT_EQ(python.arguments, (std::vector<std::string>{FolderText(gdalBin) + "gdal_merge.py", "-o", StackFile(i),
-                                                              BandFile(i, 0), BandFile(i, 1), "-separate"}));
+        EXPECT_EQ(python.arguments,
+                  (std::vector<std::string>{FolderText(gdalBin) + "gdal_merge.py", "-o", PartialStackFile(i),
+                                            BandFile(i, 0), BandFile(i, 1), "-separate"}));
         EXPECT_LE(swath2grid.end, python.start) << "stacked before the reprojection ended";
 
         const std::string workingFolder = BatchRunner::WorkingFolder(job, i).toStdString();
@@ -108,6 +110,7 @@ TEST_F(BatchRunnerTest, CallsEachGranulesStepsInOrderWithTheScriptsArgumentsAndE
         }
 
         EXPECT_TRUE(Exists(StackFile(i)));
+        EXPECT_FALSE(Exists(PartialStackFile(i))) << "the stack is moved into place";
         EXPECT_FALSE(Exists(ParameterFile(i))) << "the parameter file is removed once reprojected";
         EXPECT_FALSE(Exists(BandFile(i, 0)) || Exists(BandFile(i, 1))) << "band files are removed once stacked";
         const std::string log = Read(BatchRunner::LogPath(job, i).toStdString());
@@ -171,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(Jobs, RunnerJobsTest, ::testing::Values(1, 3));
 
 TEST_F(BatchRunnerTest, ReportsFailedGranulesAndKeepsTheirFiles) {
     AddGranules(3);
-    Steer("fail-on.txt", GranuleName(1) + "\nA2010183_0510_res.tif\n");  // granule 2's reprojection, 3's stack
+    Steer("fail-on.txt", GranuleName(1) + "\nA2010183_0510_res.partial.tif\n");  // granule 2's reprojection, 3's stack
     const BatchJob job = CreateJob();
     const RunRecord run = Run(job, 3);
 
@@ -236,19 +239,29 @@ TEST_F(BatchRunnerTest, StartsThePythonThatPythonNamesFromThePathTheRunSets) {
 }
 #endif
 
-TEST_F(BatchRunnerTest, CancelEndsRunningCallsRemovesTheirPartialOutputAndKeepsEveryParameterFile) {
+TEST_F(BatchRunnerTest, InterruptEndsRunningCallsWithAllTheyStartedRemovesTheirOutputAndKeepsParameterFiles) {
     AddGranules(4);
     Steer("sleep-ms.txt", "60000");
+    Steer("spawn-child.txt", "");
     const BatchJob job = CreateJob();
     const RunRecord run = Run(job, 2, [this](BatchRunner& runner, const RunRecord& record) {
         // Both calls have written their first band file and sleep when they are ended.
         if (record.steps.size() == 2)
-            CancelOnceAll(runner, [this] { return Exists(BandFile(0, 0)) && Exists(BandFile(1, 0)); });
+            InterruptOnceAll(runner, [this] { return Exists(BandFile(0, 0)) && Exists(BandFile(1, 0)); });
     });
 
-    EXPECT_TRUE(run.result.cancelled);
+    EXPECT_TRUE(run.result.interrupted);
+    EXPECT_FALSE(run.result.Succeeded());
     EXPECT_TRUE(run.result.failures.isEmpty());
-    EXPECT_EQ(Calls().size(), 2u) << "no granule starts after Cancel";
+    EXPECT_EQ(run.result.summary.toStdString(),
+              "Interrupted: reprojected 0 of 4 granules, stacked 0 of 4. Nothing failed.");
+    const std::vector<CallRecord> calls = Calls();
+    ASSERT_EQ(calls.size(), 2u) << "no granule starts after the interrupt";
+    for (const CallRecord& call : calls) {
+        EXPECT_TRUE(ProcessEnds(call.pid)) << call.pid;
+        EXPECT_NE(call.childPid, 0);
+        EXPECT_TRUE(ProcessEnds(call.childPid)) << "the process the tool started outlived the run";
+    }
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(Exists(ParameterFile(i))) << ParameterFile(i);
         EXPECT_FALSE(Exists(BandFile(i, 0)) || Exists(BandFile(i, 1))) << BandFile(i, 0);
@@ -256,30 +269,58 @@ TEST_F(BatchRunnerTest, CancelEndsRunningCallsRemovesTheirPartialOutputAndKeepsE
     }
 }
 
-TEST_F(BatchRunnerTest, CancelDuringAStackRemovesThePartialStackAndKeepsTheBandFiles) {
+TEST_F(BatchRunnerTest, InterruptDuringAStackRemovesThePartialStackAndKeepsTheBandFiles) {
     AddGranules(2);
     std::ofstream(gdalBin / "sleep-ms.txt") << "60000";
     const BatchJob job = CreateJob();
     const RunRecord run = Run(job, 1, [this](BatchRunner& runner, const RunRecord& record) {
-        if (record.steps.back().starts_with("Stacking")) CancelOnceAll(runner, [this] { return Exists(StackFile(0)); });
+        if (record.steps.back().starts_with("Stacking"))
+            InterruptOnceAll(runner, [this] { return Exists(PartialStackFile(0)); });
     });
 
-    EXPECT_TRUE(run.result.cancelled);
-    EXPECT_FALSE(Exists(StackFile(0)));
+    EXPECT_TRUE(run.result.interrupted);
+    EXPECT_FALSE(Exists(StackFile(0)) || Exists(PartialStackFile(0)));
     EXPECT_TRUE(Exists(BandFile(0, 0)) && Exists(BandFile(0, 1)));
     EXPECT_TRUE(CallsMentioning(GranuleName(1)).empty());
     EXPECT_EQ(run.result.summary.toStdString(),
-              "Finished: reprojected 1 of 2 granules, stacked 0 of 2. Nothing failed.");
+              "Interrupted: reprojected 1 of 2 granules, stacked 0 of 2. Nothing failed.");
 }
 
-TEST_F(BatchRunnerTest, RerunSkipsGranulesWhoseOutputIsNewerThanTheirGranule) {
+TEST_F(BatchRunnerTest, EndsACallThatRunsPastTheStepTimeLimitAndFailsItsGranuleOnly) {
+    AddGranules(3);
+    Steer("hang-on.txt", GranuleName(1));
+    Steer("spawn-child.txt", "");
+    const BatchJob job = CreateJob();
+    const RunRecord run = Run(job, 3, {}, std::chrono::seconds(2));
+
+    EXPECT_EQ(run.result.summary.toStdString(),
+              "Finished: reprojected 2 of 3 granules, stacked 2 of 3. Failed: " + GranuleName(1) + " (reprojection).");
+    ASSERT_EQ(run.result.failures.size(), 1);
+    EXPECT_EQ(run.result.failures[0].reason.toStdString(), "timed out after 0:00:02");
+    EXPECT_NE(Read(BatchRunner::LogPath(job, 1).toStdString()).find("[timed out after 0:00:02]"), std::string::npos);
+    const CallRecord hung = CallsMentioning(GranuleName(1)).at(0);
+    EXPECT_TRUE(ProcessEnds(hung.pid) && ProcessEnds(hung.childPid));
+    EXPECT_TRUE(Exists(ParameterFile(1)));
+    EXPECT_FALSE(Exists(BandFile(1, 0))) << "what the ended call half wrote is removed";
+    EXPECT_TRUE(Exists(StackFile(0)) && Exists(StackFile(2)));
+}
+
+TEST_F(BatchRunnerTest, NamesTheToolsLastWordsBesideAFailure) {
+    AddGranules(2);
+    Steer("fail-on.txt", GranuleName(0));
+    const RunRecord run = Run(CreateJob(), 1);
+
+    ASSERT_EQ(run.result.failures.size(), 1);
+    EXPECT_EQ(run.result.failures[0].reason.toStdString(), "tool stand-in: wrote 2 files");
+}
+
+TEST_F(BatchRunnerTest, RerunSkipsOnlyGranulesAnEarlierRunFinishedAndWhoseStackIsUnchanged) {
     AddGranules(3);
     Steer("fail-on.txt", GranuleName(1));
     Run(CreateJob(), 3);
     ASSERT_FALSE(Exists(StackFile(1)));
-    // Granule 3 was downloaded again after its stack was made.
-    fs::last_write_time(sourceFolder / (GranuleName(2) + ".hdf"),
-                        fs::file_time_type::clock::now() + std::chrono::hours(1));
+    // Someone wrote over granule 3's stack since.
+    std::ofstream(StackFile(2), std::ios::app) << "changed\n";
     Steer("fail-on.txt", "");
     fs::remove_all(mrtBin / "calls");
     fs::remove_all(gdalBin / "calls");
@@ -297,6 +338,38 @@ TEST_F(BatchRunnerTest, RerunSkipsGranulesWhoseOutputIsNewerThanTheirGranule) {
     EXPECT_EQ(rerun.result.summary.toStdString(),
               "Finished: reprojected 3 of 3 granules, stacked 3 of 3. Nothing failed.");
     EXPECT_FALSE(Exists(ParameterFile(0))) << "the skipped granule's new parameter file is removed as asked";
+}
+
+TEST_F(BatchRunnerTest, RerunRedoesEveryGranuleWhenTheBatchAsksForOtherWork) {
+    AddGranules(2);
+    Run(CreateJob(), 2);
+    fs::remove_all(mrtBin / "calls");
+    fs::remove_all(gdalBin / "calls");
+
+    const RunRecord rerun = Run(CreateJob([](BatchJob& job) { job.bandMaskText = "0 1"; }), 2);
+
+    EXPECT_EQ(rerun.result.alreadyDone, 0u);
+    EXPECT_EQ(CallsMentioning("-separate").size(), 2u);
+}
+
+// A run that ended between a stack's call and its record, or the script killed midway, leaves
+// band files, a partial stack and a record of the reprojection alone.
+TEST_F(BatchRunnerTest, RerunRedoesAnUnfinishedGranuleFromTheStartAndRemovesItsStalePartialStack) {
+    AddGranules(2);
+    Steer("fail-on.txt", "A2010183_0500_res.partial.tif");
+    Run(CreateJob(), 2);
+    ASSERT_TRUE(Exists(PartialStackFile(0)) && Exists(BandFile(0, 0)));
+    Steer("fail-on.txt", "");
+    fs::remove_all(mrtBin / "calls");
+    fs::remove_all(gdalBin / "calls");
+
+    const RunRecord rerun = Run(CreateJob(), 2);
+
+    EXPECT_TRUE(rerun.result.Succeeded()) << rerun.result.summary.toStdString();
+    EXPECT_EQ(rerun.result.alreadyDone, 1u);
+    EXPECT_EQ(CallsMentioning(GranuleName(0)).size(), 1u) << "redone from the reprojection";
+    EXPECT_FALSE(Exists(PartialStackFile(0)));
+    EXPECT_EQ(Read(StackFile(0)), "written by the tool stand-in\n");
 }
 
 TEST_F(BatchRunnerTest, AnEmptyJobFinishesAfterStartReturns) {

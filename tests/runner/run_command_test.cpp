@@ -54,7 +54,7 @@ TEST_F(RunCommandTest, ExitsWithThreeAndListsTheFailedGranulesWithTheirLogs) {
     EXPECT_EQ(result.status, kExitGranulesFailed);
     EXPECT_TRUE(result.out.ends_with("Failed: " + GranuleName(1) + " (reprojection).\n")) << result.out;
     EXPECT_EQ(result.err, "Failed granules and the logs of their calls:\n  " + GranuleName(1) +
-                              " (reprojection): " + LogOf(1) + "\n");
+                              " (reprojection): " + LogOf(1) + "\n    tool stand-in: wrote 2 files\n");
 }
 
 TEST_F(RunCommandTest, SaysWhichGranulesAnEarlierRunHadDone) {

@@ -5,6 +5,11 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "batch/create_batch.h"
 #include "batch/tool_folders.h"
@@ -49,6 +54,10 @@ CallRecord ReadRecord(const fs::path& file) {
             record.start = std::stoll(value);
         } else if (key == "end") {
             record.end = std::stoll(value);
+        } else if (key == "pid") {
+            record.pid = std::stoll(value);
+        } else if (key == "child") {
+            record.childPid = std::stoll(value);
         } else if (line.ends_with(" unset")) {
             record.environment[line.substr(0, line.size() - 6)] = std::nullopt;
         } else {
@@ -113,6 +122,10 @@ std::string RunFixture::StackFile(int granule) const {
     return SourceText() + "A2010183_" + TimeOf(granule) + "_res.tif";
 }
 
+std::string RunFixture::PartialStackFile(int granule) const {
+    return SourceText() + "A2010183_" + TimeOf(granule) + "_res.partial.tif";
+}
+
 void RunFixture::Steer(const std::string& file, const std::string& content) const {
     for (const fs::path& folder : {mrtBin, gdalBin}) std::ofstream(folder / file) << content;
 }
@@ -132,7 +145,8 @@ BatchJob RunFixture::CreateJob(const std::function<void(BatchJob&)>& change) con
 }
 
 RunRecord RunFixture::Run(const BatchJob& job, int jobs,
-                          const std::function<void(BatchRunner&, const RunRecord&)>& during) const {
+                          const std::function<void(BatchRunner&, const RunRecord&)>& during,
+                          std::chrono::milliseconds stepTimeLimit) const {
     BatchRunner runner;
     RunRecord record;
     QObject::connect(&runner, &BatchRunner::StepStarted, [&](const QString& text) {
@@ -142,10 +156,10 @@ RunRecord RunFixture::Run(const BatchJob& job, int jobs,
     QObject::connect(&runner, &BatchRunner::Progress,
                      [&](const RunProgress& progress) { record.progress.push_back(progress); });
     QTimer::singleShot(kRunLimit, &runner, [&] {
-        ADD_FAILURE() << "the run did not finish within the limit; cancelling it";
-        runner.Cancel();
+        ADD_FAILURE() << "the run did not finish within the limit; interrupting it";
+        runner.Interrupt();
     });
-    record.result = RunToEnd(runner, job, {jobs});
+    record.result = RunToEnd(runner, job, {jobs, stepTimeLimit});
     return record;
 }
 
@@ -164,6 +178,27 @@ std::vector<CallRecord> RunFixture::CallsMentioning(const std::string& text) con
     std::vector<CallRecord> calls = Calls();
     std::erase_if(calls, [&](const CallRecord& call) { return !call.Mentions(text); });
     return calls;
+}
+
+bool ProcessEnds(long long pid) {
+    constexpr std::chrono::seconds kGrace{5};
+#ifdef _WIN32
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (process == nullptr) return true;
+    const bool ended = WaitForSingleObject(process, DWORD(kGrace / std::chrono::milliseconds(1))) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+#else
+    const auto deadline = std::chrono::steady_clock::now() + kGrace;
+    do {
+        // A process that ended but was not reaped yet runs no more.
+        std::ifstream status("/proc/" + std::to_string(pid) + "/stat");
+        std::string number, name, state;
+        if (!(status >> number >> name >> state) || state == "Z") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+#endif
 }
 
 }  // namespace tervanta::testing

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,6 +30,8 @@ struct CallRecord {
     std::map<std::string, std::optional<std::string>> environment;
     long long start = 0;  // microseconds of the system clock
     long long end = 0;    // 0 when the call was ended before it finished
+    long long pid = 0;
+    long long childPid = 0;  // the lingering process it started, when asked to
 
     bool Mentions(const std::string& text) const;
 };
@@ -51,6 +54,7 @@ protected:
     std::string ParameterFile(int granule) const;
     std::string BandFile(int granule, int band) const;
     std::string StackFile(int granule) const;
+    std::string PartialStackFile(int granule) const;
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
 
     // Moves the source folder and the tool folders, still empty, into folders of this name.
@@ -63,9 +67,9 @@ protected:
 
     // The job as the window fills it for these folders, created with CreateBatch.
     BatchJob CreateJob(const std::function<void(BatchJob&)>& change = {}) const;
-    // Runs the job to its end; during is called on every step started and may cancel the run.
-    RunRecord Run(const BatchJob& job, int jobs,
-                  const std::function<void(BatchRunner&, const RunRecord&)>& during = {}) const;
+    // Runs the job to its end; during is called on every step started and may interrupt the run.
+    RunRecord Run(const BatchJob& job, int jobs, const std::function<void(BatchRunner&, const RunRecord&)>& during = {},
+                  std::chrono::milliseconds stepTimeLimit = {}) const;
 
     // Every call the stand-ins recorded, by start.
     std::vector<CallRecord> Calls() const;
@@ -78,5 +82,9 @@ protected:
     std::filesystem::path gdalBin;
     std::string pythonName;
 };
+
+// Whether the process of that number has ended or ends within a few seconds: a killed process
+// takes a moment to go.
+bool ProcessEnds(long long pid);
 
 }  // namespace tervanta::testing

@@ -6,13 +6,17 @@
 // Given -pf=FILE it writes the band files that swath2grid would write for that parameter file;
 // given -o STACK BAND... -separate it checks that the band files exist and writes the stack. Files
 // beside the program steer it: fail-on.txt (a call one of whose arguments holds one of its lines
-// fails with exit status 1 after its first output, as a call that broke off midway),
-// sleep-ms.txt (sleeps that long after its first output, so it can be ended midway) and
-// burn-ms.txt (spends that much processor time first, as a reprojection does).
+// fails with exit status 1 after its first output, as a call that broke off midway), hang-on.txt
+// (such a call hangs after its first output until it is ended), sleep-ms.txt (sleeps that long
+// after its first output, so it can be ended midway), burn-ms.txt (spends that much processor time
+// first, as a reprojection does), output-kb.txt (writes each output that large, failing as a tool
+// does when the disk is full) and spawn-child.txt (starts a process of its own that lingers, as a
+// tool that runs helpers would, and records its number).
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +27,7 @@
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
 #define getpid _getpid
 #else
 #include <unistd.h>
@@ -47,13 +52,14 @@ std::vector<std::string> Lines(const fs::path& file) {
     return lines;
 }
 
-long Milliseconds(const fs::path& file) {
+// The number on the first line of a steering file, 0 without one.
+long NumberIn(const fs::path& file) {
     const std::vector<std::string> lines = Lines(file);
     return lines.empty() ? 0 : std::atol(lines.front().c_str());
 }
 
-bool FailsOnPurpose(const fs::path& folder, const std::vector<std::string>& arguments) {
-    for (const std::string& mark : Lines(folder / "fail-on.txt")) {
+bool MarkedIn(const fs::path& marks, const std::vector<std::string>& arguments) {
+    for (const std::string& mark : Lines(marks)) {
         for (const std::string& argument : arguments) {
             if (!mark.empty() && argument.find(mark) != std::string::npos) return true;
         }
@@ -93,6 +99,46 @@ std::vector<std::string> BandFiles(const std::string& parameterFile) {
     return files;
 }
 
+// The lingering process: the stand-in itself with this argument, ended only from outside.
+constexpr const char* kLinger = "--linger";
+
+long long StartLingeringChild(const fs::path& self) {
+#ifdef _WIN32
+    std::string command = '"' + self.string() + "\" " + kLinger;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return 0;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return process.dwProcessId;
+#else
+    const pid_t child = fork();
+    if (child == 0) {
+        execl(self.c_str(), self.c_str(), kLinger, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+#endif
+}
+
+// Writes size bytes, or the one line when size is 0; false, saying why, when the disk refuses.
+bool WriteOutput(const std::string& path, long kilobytes) {
+    std::ofstream out(path, std::ios::binary);
+    if (kilobytes <= 0) {
+        out << "written by the tool stand-in\n";
+    } else {
+        const std::string block(1024, 'x');
+        for (long i = 0; i < kilobytes && out; ++i) out << block;
+    }
+    out.close();
+    if (out) return true;
+    std::cerr << "tool stand-in: cannot write " << path << ": " << std::strerror(errno) << '\n';
+    return false;
+}
+
 struct Outputs {
     std::vector<std::string> files;
     std::string missingInput;
@@ -119,6 +165,10 @@ int main(int argc, char** argv) {
     const fs::path self = fs::absolute(argv[0]);
     const fs::path folder = self.parent_path();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments == std::vector<std::string>{kLinger}) {
+        std::this_thread::sleep_for(std::chrono::minutes(10));
+        return 0;
+    }
 
     fs::create_directories(folder / "calls");
     const fs::path record = folder / "calls" / (std::to_string(start) + "-" + std::to_string(getpid()) + ".txt");
@@ -132,28 +182,34 @@ int main(int argc, char** argv) {
             out << name << (value ? "=" : " unset") << (value ? value : "") << '\n';
         }
         out << "start=" << start << '\n';
+        out << "pid=" << getpid() << '\n';
+        if (fs::exists(folder / "spawn-child.txt")) out << "child=" << StartLingeringChild(self) << '\n';
     }
 
-    BurnProcessorTime(Milliseconds(folder / "burn-ms.txt"));
+    BurnProcessorTime(NumberIn(folder / "burn-ms.txt"));
     const Outputs outputs = OutputsOf(arguments);
     int status = 0;
     if (!outputs.missingInput.empty()) {
         std::cerr << "tool stand-in: the input " << outputs.missingInput << " does not exist\n";
         status = 1;
     }
+    const long kilobytes = NumberIn(folder / "output-kb.txt");
     const auto write = [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end && i < outputs.files.size(); ++i) {
-            std::ofstream(outputs.files[i], std::ios::binary) << "written by the tool stand-in\n";
+            if (!WriteOutput(outputs.files[i], kilobytes)) return false;
         }
+        return true;
     };
     if (status == 0) {
-        write(0, 1);
-        if (FailsOnPurpose(folder, arguments)) {
+        if (!write(0, 1)) {
+            status = 1;
+        } else if (MarkedIn(folder / "fail-on.txt", arguments)) {
             std::cerr << "tool stand-in: failing on purpose\n";
             status = 1;
         } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(Milliseconds(folder / "sleep-ms.txt")));
-            write(1, outputs.files.size());
+            if (MarkedIn(folder / "hang-on.txt", arguments)) std::this_thread::sleep_for(std::chrono::minutes(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(NumberIn(folder / "sleep-ms.txt")));
+            if (!write(1, outputs.files.size())) status = 1;
         }
     }
     std::cout << "tool stand-in: wrote " << outputs.files.size() << " files\n";

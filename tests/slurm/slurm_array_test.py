@@ -76,8 +76,8 @@ class SlurmFolder:
             file.write(self.granules[index][0] + ".hdf\n")
 
     def fail_stacking_of(self, index):
-        # gdal_merge.py cannot create its output where a folder of that name stands.
-        os.makedirs(self.stack(index))
+        # No stack can be written where a folder stands under gdal_merge.py's output name.
+        os.makedirs(self.path(self.granules[index][2] + "_res.partial.tif"))
 
     def create_batch(self, *options):
         command = [TERVANTA_BATCH, "--product", "MOD02QKM", "--script", "slurm", "--mrt", self.bin,

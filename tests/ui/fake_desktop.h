@@ -31,6 +31,11 @@ public:
         messages.append({kind, text, detail});
     }
 
+    bool Ask(QWidget*, const QString& question) override {
+        questions << question;
+        return !askAnswers.isEmpty() && askAnswers.takeFirst();
+    }
+
     void OpenWebAddress(const QString& address) override { openedAddresses << address; }
 
     FoundTools FindInstalledTools() override {
@@ -43,6 +48,8 @@ public:
     QStringList fileFilters;
     QStringList folderRequests;  // "title|initial folder"
     QList<ShownMessage> messages;
+    QList<bool> askAnswers;  // next answers to questions; none left answers No
+    QStringList questions;
     QStringList openedAddresses;
     FoundTools installedTools;  // what the computer would hold; nothing, unless a test says
     int toolSearches = 0;

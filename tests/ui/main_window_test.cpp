@@ -398,6 +398,7 @@ private slots:
                                    "txtFWToolsDir",
                                    "cmdBrowseFWToolsDir",
                                    "spnJobs",
+                                   "spnStepTimeLimit",
                                    "cmdRun",
                                    "Label2",
                                    "cmdAbout"};

@@ -137,7 +137,7 @@ private slots:
         QVERIFY(QFile::exists(Stack(0)) && QFile::exists(Stack(2)));
     }
 
-    void cancelEndsTheRunKeepingEveryParameterFileAndNoPartialOutput() {
+    void cancelInterruptsTheRunKeepingEveryParameterFileAndNoPartialOutput() {
         Steer("sleep-ms.txt", "30000");
         OpenForTheFolder();
         f->Find<QSpinBox>("spnJobs")->setValue(3);
@@ -151,13 +151,67 @@ private slots:
         WaitForTheEnd();
 
         QCOMPARE(f->desktop.messages.front().kind, MessageKind::Error);
-        QVERIFY2(f->desktop.messages.front().detail.startsWith("Cancelled"),
+        QVERIFY2(f->desktop.messages.front().text.startsWith("Interrupted: reprojected 0 of 3 granules"),
+                 qPrintable(f->desktop.messages.front().text));
+        QVERIFY2(f->desktop.messages.front().detail.startsWith("Interrupted: Run Batch again"),
                  qPrintable(f->desktop.messages.front().detail));
         for (int i = 0; i < kGranules.size(); ++i) {
             QVERIFY(QFile::exists(Parameters(i)));
             QVERIFY(!QFile::exists(Band(i, 0)));
             QVERIFY(!QFile::exists(Stack(i)));
         }
+    }
+
+    void closingTheWindowDuringARunAsksAndNoKeepsItRunning() {
+        Steer("sleep-ms.txt", "30000");
+        OpenForTheFolder();
+        f->Click("cmdRun");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Band(0, 0)), kRunTimeoutMs);
+        f->desktop.askAnswers = {false};
+        QVERIFY(!f->window->close());
+
+        QCOMPARE(f->desktop.questions, QStringList{"A batch is running. Stop it and close the window?"});
+        QVERIFY(f->window->isVisible());
+        QVERIFY(f->window->runner() != nullptr && f->window->runner()->IsRunning());
+        f->window->runner()->Interrupt();
+        WaitForTheEnd();
+    }
+
+    void closingTheWindowDuringARunAndAnsweringYesEndsTheToolsThenCloses() {
+        Steer("sleep-ms.txt", "30000");
+        OpenForTheFolder();
+        f->Click("cmdRun");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Band(0, 0)), kRunTimeoutMs);
+        f->desktop.askAnswers = {true};
+        f->window->close();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!f->window->isVisible(), kRunTimeoutMs);
+        QVERIFY(f->window->runner() == nullptr);
+        QVERIFY2(f->desktop.messages.isEmpty(), "a closing window shows no summary");
+        for (int i = 0; i < kGranules.size(); ++i) {
+            QVERIFY(QFile::exists(Parameters(i)));
+            QVERIFY(!QFile::exists(Band(i, 0)));
+        }
+    }
+
+    void theStepTimeLimitIsStoredAndLimitsEveryCall() {
+        OpenForTheFolder();
+        auto* limit = f->Find<QSpinBox>("spnStepTimeLimit");
+        QCOMPARE(limit->value(), 0);
+        QCOMPARE(limit->text(), QString("none"));
+        limit->setValue(90);
+        f->Click("cmdRun");
+        WaitForTheEnd();
+
+        QCOMPARE(f->store.ReadSetting(kStepTimeLimitSetting), QString("90"));
+        QFile log(source + "tervanta-run" + QDir::separator() + kGranules[0] + QDir::separator() + "output.log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll().count("(time limit 1:30:00)\n"), 2);
+        f.reset();
+        f = std::make_unique<WindowFixture>();
+        f->store.StoreSetting(kStepTimeLimitSetting, "45");
+        f->Open();
+        QCOMPARE(f->Find<QSpinBox>("spnStepTimeLimit")->value(), 45);
     }
 
     void theJobsSettingStartsAtTheCoreCountThenAsStored() {

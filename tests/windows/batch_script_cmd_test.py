@@ -34,6 +34,10 @@ def wine(*arguments, cwd=None):
     return subprocess.run(["wine", *arguments], capture_output=True, cwd=cwd, env=environment)
 
 
+def partial_stack(date):
+    return date + "_res.partial.tif"
+
+
 def read_calls(folder):
     calls = []
     path = os.path.join(folder, "calls.log")
@@ -99,6 +103,9 @@ class BatchScriptRunByCmd(unittest.TestCase):
     def test_every_call_gets_its_exact_arguments_and_environment(self):
         self.add_granules(GRANULES, GEOLOCATION, DATES)
         self.create_batch()
+        # A killed run left half a stack, which gdal_merge.py would update rather than replace.
+        with open(os.path.join(self.source, partial_stack(DATES[0])), "w") as stale:
+            stale.write("half a stack\n")
 
         script = os.path.join(self.source, "!process-modis.bat")
         with open(script, "rb") as file:
@@ -121,7 +128,7 @@ class BatchScriptRunByCmd(unittest.TestCase):
                          [["-pf=" + source + name[: -len(".hdf")] + ".prm"] for name in GRANULES])
         python = read_calls(self.gdal)
         self.assertEqual([call["args"] for call in python],
-                         [[gdal + "gdal_merge.py", "-o", source + date + "_res.tif",
+                         [[gdal + "gdal_merge.py", "-o", source + partial_stack(date),
                            source + date + "_res_EV_1KM_Emissive_b0.tif", source + date + "_res_EV_1KM_Emissive_b1.tif",
                            source + date + "_res_EV_1KM_Emissive_b4.tif", "-separate"] for date in DATES])
         for call in swath2grid + python:
@@ -130,11 +137,14 @@ class BatchScriptRunByCmd(unittest.TestCase):
             self.assertTrue(call["env"]["PATH"].startswith(gdal + ";"), call["env"]["PATH"])
             self.assertNotIn('"', call["env"]["PATH"])
 
-        # The del lines removed the parameter files and the selected bands' files, nothing else.
+        # The stacks were moved into place; the del lines removed the parameter files and the
+        # selected bands' files, nothing else.
         left = sorted(os.listdir(self.source))
         expected = GRANULES + GEOLOCATION + ["!process-modis.bat"]
-        expected += [self.band_file(date, 2) for date in DATES]
+        expected += [self.band_file(date, 2) for date in DATES] + [date + "_res.tif" for date in DATES]
         self.assertEqual(left, sorted(expected))
+        with open(os.path.join(self.source, DATES[0] + "_res.tif")) as stack:
+            self.assertEqual(stack.read(), "written by the recorder\n")
 
     def test_failed_steps_keep_their_files_and_names_print_as_they_are(self):
         names = ["MOD021KM.A2010183.0520.005.2010183141919", "MOD021KM.A2010184.0610.005.2010184141919 & (copy) 100%! ^",
@@ -144,7 +154,7 @@ class BatchScriptRunByCmd(unittest.TestCase):
                        for name in names]
         self.add_granules([name + ".hdf" for name in names], geolocation, dates)
         self.fail_on(self.mrt, "A2010184")  # the second granule's reprojection
-        self.fail_on(self.gdal, "A2010185_res.tif")  # the third granule's stack
+        self.fail_on(self.gdal, partial_stack("A2010185"))  # the third granule's stack
         self.create_batch()
 
         ran = wine("cmd", "/c", "!process-modis.bat", cwd=self.source)
@@ -166,8 +176,9 @@ class BatchScriptRunByCmd(unittest.TestCase):
 
         # No stack was tried for the granule that was not reprojected.
         self.assertEqual([call["args"][2] for call in read_calls(self.gdal)],
-                         [windows(self.source) + "\\" + date + "_res.tif" for date in ("A2010183", "A2010185")])
-        kept = [names[1] + ".prm"] + [self.band_file(date, band) for date in dates[1:] for band in (0, 1)]
+                         [windows(self.source) + "\\" + partial_stack(date) for date in ("A2010183", "A2010185")])
+        kept = [names[1] + ".prm", "A2010183_res.tif"]
+        kept += [self.band_file(date, band) for date in dates[1:] for band in (0, 1)]
         expected = [name + ".hdf" for name in names] + geolocation + ["!process-modis.bat"] + kept
         expected += [self.band_file(date, 2) for date in dates]
         self.assertEqual(sorted(os.listdir(self.source)), sorted(expected))
@@ -177,7 +188,7 @@ class BatchScriptRunByCmd(unittest.TestCase):
         dates = ["A2011%03d" % day for day in range(1, 13)]
         self.add_granules([name + ".hdf" for name in names],
                           ["MOD03.%s.0520.005.2011001123456.hdf" % date for date in dates], dates)
-        self.fail_on(self.gdal, "_res.tif")
+        self.fail_on(self.gdal, "_res.partial.tif")
         self.create_batch()
         ran = wine("cmd", "/c", "!process-modis.bat", cwd=self.source)
         self.assertEqual(ran.returncode, 1, ran.stdout + ran.stderr)

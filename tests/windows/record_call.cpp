@@ -1,7 +1,8 @@
 // Stands in for swath2grid.exe and python.exe when cmd runs a generated batch script: appends to
 // calls.log beside itself the program's name, every argument it received and the environment
-// the outside tools read, one record per call. A call fails on purpose, with exit status 1, when
-// one of its arguments holds a line of fail-on.txt beside the program.
+// the outside tools read, one record per call, and writes the file named after -o, as
+// gdal_merge.py does. A call fails on purpose, with exit status 1 and writing nothing, when one of
+// its arguments holds a line of fail-on.txt beside the program.
 
 #include <windows.h>
 
@@ -42,5 +43,9 @@ int main(int argc, char** argv) {
     }
     std::fprintf(log, "end\n");
     if (std::fclose(log) != 0) return 3;
-    return FailsOnPurpose(folder, argc, argv) ? 1 : 0;
+    if (FailsOnPurpose(folder, argc, argv)) return 1;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::string(argv[i]) == "-o") std::ofstream(argv[i + 1]) << "written by the recorder\n";
+    }
+    return 0;
 }
