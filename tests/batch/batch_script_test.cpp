@@ -139,7 +139,7 @@ TEST(BatchScript, CallsQgisEnvironmentScriptBeforeItsOwnSettingsAndStacksWithQgi
               }));
     EXPECT_TRUE(HasLine(lines, "if not defined tervanta_failed_2 \"" + bin + "python3.exe\" \"" +
                                    DoublingPercent(tools.FolderText(kQgisScripts)) +
-                                   R"(gdal_merge.py" -o "D:\modis\A2010184_res.tif" )"));
+                                   R"(gdal_merge.py" -o "D:\modis\A2010184_res.partial.tif" )"));
     EXPECT_FALSE(HasLineStartingWith(lines, "set \"PATH"));
     EXPECT_FALSE(HasLineStartingWith(lines, "set \"PYTHONPATH"));
     EXPECT_FALSE(HasLine(lines, " python "));
