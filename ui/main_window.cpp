@@ -18,6 +18,7 @@
 #include "batch/area_of_interest.h"
 #include "batch/build_info.h"
 #include "batch/create_batch.h"
+#include "batch/gdal_installation.h"
 #include "batch/tool_folders.h"
 #include "runner/batch_runner.h"
 #include "settings/settings_store.h"
@@ -78,8 +79,9 @@ private:
     RunReporter& boxes_;
 };
 
-// Beneath the summary: the granules skipped as done before, and every failure with its log.
-QString RunDetail(const RunResult& result) {
+// Beneath the summary: the granules skipped as done before, every failure with its log, and the
+// GDAL installation the stacks ran in.
+QString RunDetail(const RunResult& result, const BatchJob& job) {
     QStringList lines;
     if (result.interrupted) lines << QStringLiteral("Interrupted: Run Batch again to finish the granules left.");
     if (!result.diskFull.isEmpty()) {
@@ -94,6 +96,7 @@ QString RunDetail(const RunResult& result) {
         lines << failure.text + QStringLiteral(": ") + failure.logPath;
         if (!failure.reason.isEmpty()) lines << QStringLiteral("    ") + failure.reason;
     }
+    if (const std::string gdal = GdalInstallationText(job.gdal); !gdal.empty()) lines << FromStd(gdal);
     return lines.join('\n');
 }
 
@@ -479,7 +482,7 @@ void Form1::RunEnded(const RunResult& result) {
         return;
     }
     desktop_.ShowMessage(this, result.Succeeded() ? MessageKind::Information : MessageKind::Error, result.summary,
-                         RunDetail(result));
+                         RunDetail(result, job_));
 }
 
 void Form1::cmdAbout_Click() {
