@@ -39,8 +39,7 @@ private:
 };
 
 // The interpreter that runs gdal_merge.py where the GDAL installation has none of its own, as
-// the platform's script names it: "python" on
-// Windows; elsewhere $PYTHON, else "python3".
+// the platform's script names it: "python" on Windows; elsewhere $PYTHON, else "python3".
 QString PythonCommand(const QProcessEnvironment& environment);
 
 }  // namespace tervanta
