@@ -7,7 +7,7 @@ namespace tervanta {
 
 using testing::WindowFixture;
 
-// Every caption has at least the room its text needs, in the default font and in a large one.
+// Every caption shown has at least the room its text needs, in the default font and in a large one.
 class LayoutTest : public QObject {
     Q_OBJECT
 
@@ -17,6 +17,7 @@ class LayoutTest : public QObject {
         for (QLabel* label : window.findChildren<QLabel*>()) captioned << label;
         for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) captioned << button;
         for (QWidget* widget : captioned) {
+            if (!widget->isVisibleTo(&window)) continue;
             const QSize needed = widget->minimumSizeHint().expandedTo(widget->sizeHint());
             if (widget->width() < needed.width() || widget->height() < needed.height()) {
                 clipped << QStringLiteral("%1 %2x%3 < %4x%5")
@@ -47,6 +48,8 @@ private slots:
         }
         {
             WindowFixture f;
+            // The note that says so takes its room too.
+            f.desktop.installedTools = {f.granulesDir.path() + "/MRTSwath/bin/", f.granulesDir.path() + "/QGIS/"};
             Form1& window = f.Open();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             QCOMPARE(ClippedCaptions(window), QStringList());
