@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch/footprint.h"
+#include "batch/gdal_installation.h"
 #include "batch/script_dialect.h"
 #include "batch/slurm_options.h"
 
@@ -78,6 +79,7 @@ struct BatchJob {
     std::vector<int> selectedBands;  // 1-based, ascending
     std::string projectionName;
     std::string projectionParameters;
+    GdalInstallation gdal;   // what the stacks run in; looked at only for cmd's script while stacking
     std::string upperLeft;   // "west north"
     std::string lowerRight;  // "east south"
     bool writeCorners = false;

@@ -42,6 +42,8 @@ void FillScriptStep(const ScriptDialect& dialect, const GranuleSteps& granule, s
 
 std::vector<std::string> EnvironmentLines(const BatchJob& job, const ScriptDialect& dialect) {
     std::vector<std::string> lines;
+    // Before the settings: o4w_env.bat sets PATH anew.
+    if (const std::optional<std::string> script = EnvironmentScript(job)) lines.push_back(dialect.CallScript(*script));
     for (const EnvironmentSetting& setting : RunEnvironment(job)) {
         lines.push_back(setting.prependsToPath ? dialect.PrependToPath(setting.value)
                                                : dialect.SetVariable(setting.name, setting.value));

@@ -105,6 +105,9 @@ std::optional<RunMessage> PrepareInputs(BatchJob& job) {
     if (std::optional<RunMessage> message = CheckResolution(job)) return message;
     ResolveProjection(job);
     SetCorners(job);
+    // o4w_env.bat is cmd's: sh's and Slurm's scripts keep GDAL's layout as it is.
+    const bool recognised = job.stackBands && job.scriptFlavour == ScriptFlavour::Batch;
+    job.gdal = recognised ? RecogniseGdalInstallation(job.mergeDir) : GdalInstallation{};
     return std::nullopt;
 }
 

@@ -9,7 +9,8 @@ namespace tervanta {
 struct BatchJob;
 
 // The run's first stages: selects the bands, refuses texts the outside tools cannot read, and
-// resolves the projection and corners. A message means the run stops before anything is written.
+// resolves the projection, the corners and the GDAL installation. A message means the run stops
+// before anything is written.
 std::optional<RunMessage> PrepareInputs(BatchJob& job);
 
 }  // namespace tervanta

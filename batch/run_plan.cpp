@@ -37,6 +37,7 @@ void PlanStacking(const BatchJob& job, const std::string& output, const std::vec
                   ToolCall& call) {
     call.launcher = Launcher::Python;
     call.program.assign(job.mergeDir).append("gdal_merge.py");
+    call.interpreter = job.gdal.layout == GdalLayout::OSGeo4W ? std::optional(job.gdal.interpreter) : std::nullopt;
     SetOption(call, 0, "-o");
     SetPath(call, 1, "", output);
     std::size_t next = 2;
@@ -49,11 +50,16 @@ void PlanStacking(const BatchJob& job, const std::string& output, const std::vec
 
 }  // namespace
 
+std::optional<std::string> EnvironmentScript(const BatchJob& job) {
+    if (!job.stackBands || job.gdal.layout != GdalLayout::OSGeo4W) return std::nullopt;
+    return job.gdal.environmentScript;
+}
+
 std::vector<EnvironmentSetting> RunEnvironment(const BatchJob& job) {
-    // swath2grid finds its projection tables through MRTDATADIR; gdal_merge.py's modules lie in
-    // the pymod folder beside its own.
+    // swath2grid finds its projection tables through MRTDATADIR; FWTools' gdal_merge.py finds its
+    // modules in the pymod folder beside its own. o4w_env.bat sets all that OSGeo4W's GDAL needs.
     std::vector<EnvironmentSetting> environment{{"MRTDATADIR", MrtDataFolder(job.mrtDir)}};
-    if (job.stackBands) {
+    if (job.stackBands && job.gdal.layout == GdalLayout::FWTools) {
         environment.push_back({"PATH", job.mergeDir, true});
         environment.push_back({"PYTHONPATH", PythonRoot(job.mergeDir) + "pymod"});
     }

@@ -35,6 +35,9 @@ enum class Launcher { Program, Python };
 struct ToolCall {
     Launcher launcher = Launcher::Program;
     std::string program;  // swath2grid as mrtDir + "swath2grid"; gdal_merge.py's path for Python
+    // For Python: the interpreter's path, where the GDAL installation has its own; else the
+    // platform's Python runs the script.
+    std::optional<std::string> interpreter;
     std::vector<CallArgument> arguments;
     std::vector<std::string> outputs;  // what the call writes: incomplete when it is ended midway
 };
@@ -65,6 +68,10 @@ struct GranuleSteps {
         return stacking ? std::span<const std::string>(&stack, 1) : std::span<const std::string>(reprojection.outputs);
     }
 };
+
+// A script of the GDAL installation that makes the environment every program of the run starts
+// in, run once before the settings of RunEnvironment: QGIS's and OSGeo4W's o4w_env.bat.
+std::optional<std::string> EnvironmentScript(const BatchJob& job);
 
 // The environment swath2grid and gdal_merge.py need, in the order it is set.
 std::vector<EnvironmentSetting> RunEnvironment(const BatchJob& job);

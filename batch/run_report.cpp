@@ -62,6 +62,7 @@ std::string DoneDetail(const BatchJob& job, const DiscoveryReport& report, const
     std::string detail;
     for (const std::string& warning : warnings) detail += "Warning: " + warning + '\n';
     detail += "Parameter files written: " + std::to_string(job.granuleCount) + "\nScript: " + job.batchPath;
+    if (const std::string gdal = GdalInstallationText(job.gdal); !gdal.empty()) detail += '\n' + gdal;
     AppendSkipped(detail, job, report);
     return detail;
 }

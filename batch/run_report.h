@@ -11,7 +11,8 @@ namespace tervanta {
 
 struct BatchJob;
 
-// Beneath "Done!": warnings about the tools' folders, what was written, and every file skipped.
+// Beneath "Done!": warnings about the tools' folders, what was written, the GDAL installation
+// the stacks run in, and every file skipped.
 std::string DoneDetail(const BatchJob& job, const DiscoveryReport& report, const std::vector<std::string>& warnings);
 
 // Beneath "No MOD03 files found. Exiting": what the folder held instead.

@@ -55,6 +55,9 @@ public:
     virtual std::string_view PythonCommand() const = 0;
     // The command that removes the file named after it: "del ", "rm -f -- ".
     virtual std::string_view RemoveCommand() const = 0;
+    // The command that runs the script named after it in the script's own shell, so that the
+    // environment it leaves holds for the lines after it: "call ", ". ".
+    virtual std::string_view CallCommand() const = 0;
     // Removes the file when it is there, and says nothing when it is not.
     virtual std::string RemoveStaleFile(std::string_view path) const { return RemoveFile(path); }
     // Puts a file in place of another, replacing it.
@@ -74,7 +77,11 @@ public:
 
     std::string Quote(std::string_view argument) const;
     std::string RemoveFile(std::string_view path) const;
+    std::string CallScript(std::string_view path) const;
     std::string Command(const ToolCall& call) const;
+
+private:
+    std::string CommandOn(std::string_view command, std::string_view path) const;
 };
 
 // cmd's batch script, "!process-modis.bat".
@@ -88,6 +95,10 @@ public:
     void AppendQuoted(std::string& line, std::string_view argument) const override;
     std::string_view PythonCommand() const override { return "python"; }
     std::string_view RemoveCommand() const override { return "del "; }
+    // Windows' cmd reads the % and quoted ^ of a called script's path a second time (Wine's cmd
+    // does not); o4w_env.bat calls its own etc\ini scripts the same way, so an installation whose
+    // path holds them cannot work in any case, and the path is quoted as every other argument.
+    std::string_view CallCommand() const override { return "call "; }
     std::string RemoveStaleFile(std::string_view path) const override;
     std::string MoveFile(std::string_view from, std::string_view to) const override;
     std::vector<std::string> TallyLines() const override;
@@ -110,6 +121,7 @@ public:
     // The analyst may name another interpreter, one that has GDAL's Python module.
     std::string_view PythonCommand() const override { return "\"${PYTHON:-python3}\""; }
     std::string_view RemoveCommand() const override { return "rm -f -- "; }
+    std::string_view CallCommand() const override { return ". "; }
     std::string MoveFile(std::string_view from, std::string_view to) const override;
     std::vector<std::string> TallyLines() const override;
     void AppendStep(std::vector<std::string>& lines, const ScriptStep& step) const override;

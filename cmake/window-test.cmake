@@ -1,9 +1,9 @@
-# tervanta_add_window_test(NAME SOURCES source... [ENVIRONMENT var=value...])
+# tervanta_add_window_test(NAME SOURCES source... [ENVIRONMENT var=value...] [RUN_BY command...])
 #
 # A Qt Test program over the windows, run on Qt's offscreen platform; cross-built for Windows,
-# CTest runs it with Wine.
+# CTest runs it with Wine, or with the RUN_BY command followed by the program and its arguments.
 function(tervanta_add_window_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 test "" "" "SOURCES;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 1 test "" "" "SOURCES;ENVIRONMENT;RUN_BY")
   add_executable(${name} ${test_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -15,7 +15,11 @@ function(tervanta_add_window_test name)
   endif()
   # The platform comes as an argument: Wine hands a Windows program none of the QT_ variables of
   # the Unix environment.
-  add_test(NAME ${name} COMMAND ${name} -platform offscreen)
+  if(test_RUN_BY)
+    add_test(NAME ${name} COMMAND ${test_RUN_BY} $<TARGET_FILE:${name}> -platform offscreen)
+  else()
+    add_test(NAME ${name} COMMAND ${name} -platform offscreen)
+  endif()
   set(environment ${test_ENVIRONMENT})
   if(CMAKE_CROSSCOMPILING AND WIN32)
     # Offscreen on Windows draws with FreeType from a font folder of its own and finds no font

@@ -2,8 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QStorageInfo>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -11,6 +9,7 @@
 #include <system_error>
 #else
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -50,9 +49,18 @@ QString SyncToDisk(const QString& path) {
 #endif
 }
 
+// Asked after every call: the file system's own figure, without QStorageInfo's reading of the
+// whole mount table each time.
 qint64 FreeSpaceIn(const QString& folder) {
-    const QStorageInfo storage(folder);
-    return storage.isValid() ? storage.bytesAvailable() : -1;
+#ifdef _WIN32
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(NativePath(folder).c_str(), &available, nullptr, nullptr)) return -1;
+    return static_cast<qint64>(available.QuadPart);
+#else
+    struct statvfs storage;
+    if (::statvfs(QFile::encodeName(folder).constData(), &storage) != 0) return -1;
+    return static_cast<qint64>(storage.f_bavail) * static_cast<qint64>(storage.f_frsize);
+#endif
 }
 
 QString MoveIntoPlace(const QString& from, const QString& to) {
@@ -63,13 +71,9 @@ QString MoveIntoPlace(const QString& from, const QString& to) {
     }
     return {};
 #else
+    // The folder's entry is not synced: a name lost in a crash leaves the stack missing, which a
+    // rerun sees and redoes, never a broken file under the name.
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) return LastError();
-    // The new name lives in the folder's own entries.
-    const int folder = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
     return {};
 #endif
 }

@@ -13,7 +13,7 @@ QString SyncToDisk(const QString& path);
 // Bytes this user may still write to the file system that holds the folder; -1 when unknown.
 qint64 FreeSpaceIn(const QString& folder);
 
-// Puts from in place of to, replacing it, and makes the new name last. Empty on success, else why.
+// Puts from in place of to, replacing it in one step. Empty on success, else why.
 QString MoveIntoPlace(const QString& from, const QString& to);
 
 }  // namespace tervanta

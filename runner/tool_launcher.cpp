@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include "batch/batch_job.h"
+#include "runner/environment_script.h"
 
 namespace tervanta {
 namespace {
@@ -29,6 +30,11 @@ QString PythonCommand(const QProcessEnvironment& environment) {
 }
 
 ToolLauncher::ToolLauncher(const BatchJob& job) : environment_(QProcessEnvironment::systemEnvironment()) {
+    if (const std::optional<std::string> script = EnvironmentScript(job)) {
+        ScriptEnvironment left = EnvironmentLeftBy(QString::fromStdString(*script), environment_);
+        environment_ = std::move(left.environment);
+        environmentError_ = std::move(left.error);
+    }
     for (const EnvironmentSetting& setting : RunEnvironment(job)) {
         const QString name = QString::fromStdString(setting.name);
         QString value = QString::fromStdString(setting.value);
@@ -50,21 +56,38 @@ QString ToolLauncher::Resolve(const QString& program) const {
 
 LaunchCommand ToolLauncher::CommandFor(const ToolCall& call) const {
     LaunchCommand command;
+    const bool python = call.launcher == Launcher::Python;
     const QString script = QString::fromStdString(call.program);
-    const QString program = call.launcher == Launcher::Python ? PythonCommand(environment_) : script;
-    if (call.launcher == Launcher::Python) command.arguments.append(QDir::toNativeSeparators(script));
+    const QString program = !python            ? script
+                            : call.interpreter ? QString::fromStdString(*call.interpreter)
+                                               : PythonCommand(environment_);
+    if (python) command.arguments.append(QDir::toNativeSeparators(script));
     for (const CallArgument& argument : call.arguments)
         command.arguments.append(QString::fromStdString(argument.Text()));
 
     command.program = Resolve(program);
-    if (command.program.isEmpty()) {
-        command.error = call.launcher == Launcher::Python
-                            ? QStringLiteral("Python \"%1\" was not found on the PATH the run sets (%2): %3.")
-                                  .arg(program, environment_.value(kPathVariable), kPythonHint)
-                            : QStringLiteral("\"%1\" was not found or cannot be run: check the MRTSwath folder.")
-                                  .arg(QDir::toNativeSeparators(program));
+    if (python && !environmentError_.isEmpty()) {
+        // Started outside its installation's environment, GDAL's Python would not find its modules.
+        command.error = environmentError_;
+    } else if (command.program.isEmpty()) {
+        command.error = NotFound(call, program);
     }
     return command;
+}
+
+QString ToolLauncher::NotFound(const ToolCall& call, const QString& program) const {
+    const QString named = QDir::toNativeSeparators(program);
+    if (call.launcher == Launcher::Program) {
+        return QStringLiteral("\"%1\" was not found or cannot be run: check the MRTSwath folder.").arg(named);
+    }
+    if (call.interpreter) {
+        return QStringLiteral(
+                   "Python \"%1\" was not found or cannot be run: repair the QGIS or OSGeo4W installation, "
+                   "or choose the gdal_merge.py folder of another.")
+            .arg(named);
+    }
+    return QStringLiteral("Python \"%1\" was not found on the PATH the run sets (%2): %3.")
+        .arg(program, environment_.value(kPathVariable), kPythonHint);
 }
 
 }  // namespace tervanta

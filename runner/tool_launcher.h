@@ -21,7 +21,8 @@ struct LaunchCommand {
 
 class ToolLauncher {
 public:
-    // The system's environment, changed as the job's script changes it.
+    // The system's environment, changed as the job's script changes it: first by the GDAL
+    // installation's environment script, if it has one, then by the script's own settings.
     explicit ToolLauncher(const BatchJob& job);
 
     const QProcessEnvironment& Environment() const { return environment_; }
@@ -29,13 +30,16 @@ public:
 
 private:
     QString Resolve(const QString& program) const;
+    // Why program, which Resolve did not find, cannot start the call, and what to check.
+    QString NotFound(const ToolCall& call, const QString& program) const;
 
     QProcessEnvironment environment_;
+    QString environmentError_;  // why the GDAL installation's environment could not be made
     QStringList searchPath_;
 };
 
-// The interpreter that runs gdal_merge.py, as the platform's script names it: "python" on
-// Windows; elsewhere $PYTHON, else "python3".
+// The interpreter that runs gdal_merge.py where the GDAL installation has none of its own, as
+// the platform's script names it: "python" on Windows; elsewhere $PYTHON, else "python3".
 QString PythonCommand(const QProcessEnvironment& environment);
 
 }  // namespace tervanta

@@ -29,4 +29,6 @@ bool QtDesktopServices::Ask(QWidget* parent, const QString& question) {
 
 void QtDesktopServices::OpenWebAddress(const QString& address) { QDesktopServices::openUrl(QUrl(address)); }
 
+FoundTools QtDesktopServices::FindInstalledTools() { return FindTools(UsualToolPlaces()); }
+
 }  // namespace tervanta

@@ -1,9 +1,12 @@
 #pragma once
 
-// Everything the windows ask of the desktop: file and folder dialogs, message boxes and the web
-// browser. The windows receive one of these, so tests can answer in place of a person.
+// Everything the windows ask of the desktop: file and folder dialogs, message boxes, the web
+// browser and the tools installed. The windows receive one of these, so tests can answer in place
+// of a person and of the computer.
 
 #include <QString>
+
+#include "ui/tool_search.h"
 
 class QWidget;
 
@@ -25,6 +28,8 @@ public:
     virtual bool Ask(QWidget* parent, const QString& question) = 0;
     // Failures stay silent.
     virtual void OpenWebAddress(const QString& address) = 0;
+    // The folders of swath2grid and gdal_merge.py in the usual places of this computer.
+    virtual FoundTools FindInstalledTools() = 0;
 };
 
 // The real dialogs of the platform.
@@ -35,6 +40,7 @@ public:
     void ShowMessage(QWidget* parent, MessageKind kind, const QString& text, const QString& detail) override;
     bool Ask(QWidget* parent, const QString& question) override;
     void OpenWebAddress(const QString& address) override;
+    FoundTools FindInstalledTools() override;
 };
 
 }  // namespace tervanta

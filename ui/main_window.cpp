@@ -19,6 +19,7 @@
 #include "batch/build_info.h"
 #include "batch/create_batch.h"
 #include "batch/folder_listing.h"
+#include "batch/gdal_installation.h"
 #include "batch/granule_discovery.h"
 #include "batch/tool_folders.h"
 #include "runner/batch_runner.h"
@@ -80,8 +81,9 @@ private:
     RunReporter& boxes_;
 };
 
-// Beneath the summary: the granules skipped as done before, and every failure with its log.
-QString RunDetail(const RunResult& result) {
+// Beneath the summary: the granules skipped as done before, every failure with its log, and the
+// GDAL installation the stacks ran in.
+QString RunDetail(const RunResult& result, const BatchJob& job) {
     QStringList lines;
     if (result.interrupted) lines << QStringLiteral("Interrupted: Run Batch again to finish the granules left.");
     if (!result.diskFull.isEmpty()) {
@@ -96,6 +98,7 @@ QString RunDetail(const RunResult& result) {
         lines << failure.text + QStringLiteral(": ") + failure.logPath;
         if (!failure.reason.isEmpty()) lines << QStringLiteral("    ") + failure.reason;
     }
+    if (const std::string gdal = GdalInstallationText(job.gdal); !gdal.empty()) lines << FromStd(gdal);
     return lines.join('\n');
 }
 
@@ -111,6 +114,7 @@ Form1::Form1(SettingsStore& store, DesktopServices& desktop) : store_(store), de
     ArrangeControls();
     SetFocusOrder();
     ConnectHandlers();
+    FindToolsWhereNoneStored();
     Form_Load();
     bool stored = false;
     const int jobs = store_.ReadSetting(kJobsSetting).toInt(&stored);
@@ -132,6 +136,8 @@ void Form1::CreateControls() {
     Label7 = make.Label("Label7", "Path to gdal_merge.py:");
     txtFWToolsDir = make.LineEdit("txtFWToolsDir", {}, Label7);
     cmdBrowseFWToolsDir = make.BrowseButton("cmdBrowseFWToolsDir", "..", "Browse for gdal_merge.py");
+    lblFound = make.Label("lblFound", {});
+    lblFound->hide();
     optGeogr = make.Option("optGeogr", "Geographic");
     optAlbers = make.Option("optAlbers", "Albers");
     optAlbers->setChecked(true);
@@ -204,6 +210,7 @@ void Form1::ArrangeControls() {
     folderRow(Label3, txtMRTDir, cmdBrowseMRT);
     folderRow(Label1, txtSourceDir, cmdBrowseSourceDir);
     folderRow(Label7, txtFWToolsDir, cmdBrowseFWToolsDir);
+    window->addWidget(lblFound);
 
     auto* projection = new QVBoxLayout;
     for (QRadioButton* option : {optGeogr, optAlbers, optSin}) projection->addWidget(option);
@@ -304,8 +311,8 @@ void Form1::Form_Load() {
     RefreshAoiStatus();
     cmbRes->clear();
     txtSourceDir->setText(store_.ReadSetting(kSourceDirSetting));
-    txtMRTDir->setText(store_.ReadSetting(kResampleSetting));
-    txtFWToolsDir->setText(store_.ReadSetting(kFWToolsDirSetting));
+    txtMRTDir->setText(StoredOrFound(kResampleSetting, foundTools_.mrtFolder));
+    txtFWToolsDir->setText(StoredOrFound(kFWToolsDirSetting, foundTools_.gdalFolder));
     const QString storedProduct = store_.ReadSetting(kModTypeSetting);
 
     cmbImgType->clear();
@@ -323,6 +330,31 @@ void Form1::Form_Load() {
         cmbImgType_Click();
     }
     txtBands->setText(store_.ReadSetting(kBandsSetting));
+}
+
+// A first start: the tool folders the analyst never chose are looked for where the tools usually
+// are. A stored folder is never replaced, and what is found is stored only once the analyst
+// browses for it.
+void Form1::FindToolsWhereNoneStored() {
+    const bool mrtStored = !store_.ReadSetting(kResampleSetting).isEmpty();
+    const bool gdalStored = !store_.ReadSetting(kFWToolsDirSetting).isEmpty();
+    if (mrtStored && gdalStored) return;
+    foundTools_ = desktop_.FindInstalledTools();
+    if (mrtStored) foundTools_.mrtFolder.clear();
+    if (gdalStored) foundTools_.gdalFolder.clear();
+    QStringList tools;
+    if (!foundTools_.mrtFolder.isEmpty()) tools << QStringLiteral("swath2grid");
+    if (!foundTools_.gdalFolder.isEmpty()) tools << QStringLiteral("gdal_merge.py");
+    if (tools.isEmpty()) return;
+    lblFound->setText(
+        QStringLiteral("Found on this computer: the folder%1\nof %2.")
+            .arg(tools.size() > 1 ? QStringLiteral("s") : QString(), tools.join(QStringLiteral(" and "))));
+    lblFound->show();
+}
+
+QString Form1::StoredOrFound(const SettingKey& setting, const QString& found) const {
+    const QString stored = store_.ReadSetting(setting);
+    return stored.isEmpty() ? found : stored;
 }
 
 void Form1::optGeogr_Click() { Form_Load(); }
@@ -499,7 +531,7 @@ void Form1::RunEnded(const RunResult& result) {
         return;
     }
     desktop_.ShowMessage(this, result.Succeeded() ? MessageKind::Information : MessageKind::Error, result.summary,
-                         RunDetail(result));
+                         RunDetail(result, job_));
 }
 
 void Form1::cmdAbout_Click() {

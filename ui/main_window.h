@@ -10,6 +10,7 @@
 #include "batch/run_reporter.h"
 #include "footprint/footprint_cache.h"
 #include "ui/footprint_loader.h"
+#include "ui/tool_search.h"
 
 class QCheckBox;
 class QComboBox;
@@ -68,6 +69,8 @@ private:
     void ArrangeControls();
     void SetFocusOrder();
     void ConnectHandlers();
+    void FindToolsWhereNoneStored();
+    QString StoredOrFound(const SettingKey& setting, const QString& found) const;
     void ApplyProduct(const ProductSpec& product);
     void BrowseForTool(const QString& filter, QLineEdit* field, const SettingKey& setting);
     Projection SelectedProjection() const;
@@ -86,6 +89,7 @@ private:
     FootprintCache footprints_;
     // The product last applied: its band count and SDS name are what a run reads.
     const ProductSpec* appliedProduct_ = nullptr;
+    FoundTools foundTools_;  // for the fields whose folder is not stored
     std::unique_ptr<Form2> aoiWindow_;
     std::unique_ptr<BatchRunner> runner_;
     std::unique_ptr<RunProgressDialog> runProgress_;
@@ -101,6 +105,7 @@ private:
     QLabel* Label7;
     QLineEdit* txtFWToolsDir;
     QToolButton* cmdBrowseFWToolsDir;
+    QLabel* lblFound;
     QRadioButton* optGeogr;
     QRadioButton* optAlbers;
     QRadioButton* optSin;

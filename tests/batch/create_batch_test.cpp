@@ -97,6 +97,27 @@ TEST_F(CreateBatchTest, WritesAnExecutableShellScriptWithLineFeedsWhenAsked) {
     EXPECT_NE(folder.Read(kParameterFile).find("OUTPUT_PROJECTION_SPHERE = 8\r\n"), std::string::npos);
 }
 
+TEST_F(CreateBatchTest, SaysWhichGdalInstallationTheBatchScriptStacksWith) {
+    folder.AddFiles({kGranule, kGeo});
+    TempFolder tools;
+    tools.AddFiles({"QGIS 3.40.1/bin/o4w_env.bat", "QGIS 3.40.1/bin/python3.exe"});
+    job = JobFor("MOD021KM", folder.text());
+    job.mergeDir = tools.FolderText("QGIS 3.40.1/apps/Python312/Scripts");
+    ASSERT_EQ(CreateBatch(job, reporter), RunOutcome::Done);
+    const std::string root = tools.FolderText("QGIS 3.40.1");
+    EXPECT_TRUE(reporter.messages.back().detail.ends_with("\nGDAL: QGIS/OSGeo4W at " + root.substr(0, root.size() - 1)))
+        << reporter.messages.back().detail;
+
+    // Neither sh's script nor a batch without stacks runs GDAL's Python.
+    for (const auto& [flavour, stacking] :
+         {std::pair(ScriptFlavour::Shell, true), std::pair(ScriptFlavour::Batch, false)}) {
+        job.scriptFlavour = flavour;
+        job.stackBands = stacking;
+        ASSERT_EQ(CreateBatch(job, reporter), RunOutcome::Done);
+        EXPECT_EQ(reporter.messages.back().detail.find("GDAL:"), std::string::npos) << reporter.messages.back().detail;
+    }
+}
+
 TEST_F(CreateBatchTest, UsesTheChosenProjectionInEveryParameterFile) {
     folder.AddFiles({kGranule, kGeo});
     job = JobFor("MOD021KM", folder.text());

@@ -54,7 +54,7 @@ TEST_F(BatchCommandTest, WritesTheFilesAndPrintsDone) {
               "Done!\nWarning: gdal_merge.py is not in \"/opt/gdal/"
               "\", so the script will fail when run. Choose the folder that holds it.\n"
               "Parameter files written: 1\nScript: " +
-                  folder.text() + "!process-modis.bat\n");
+                  folder.text() + "!process-modis.bat\nGDAL: FWTools at /opt/gdal\n");
     EXPECT_EQ(result.err, "");
 
     const std::string parameters = folder.Read("MOD021KM.A2010183.0520.005.2010183141919.prm");

@@ -19,6 +19,9 @@ import unittest
 
 from osgeo import gdal
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from ctest_status import ctest_status  # noqa: E402
+
 gdal.UseExceptions()
 
 TERVANTA_BATCH = None
@@ -262,11 +265,7 @@ def main():
     TERVANTA_BATCH, chosen = sys.argv[1], sys.argv[2]
     suite = unittest.defaultTestLoader.loadTestsFromTestCase(globals()[chosen])
     result = unittest.TextTestRunner(verbosity=2, stream=sys.stdout).run(suite)
-    for _, reason in result.skipped:
-        print("skipped: " + reason)
-    if not result.wasSuccessful():
-        return 1
-    return 77 if result.skipped and len(result.skipped) >= result.testsRun else 0
+    return ctest_status(result)
 
 
 if __name__ == "__main__":

@@ -11,7 +11,9 @@
 // after its first output, so it can be ended midway), burn-ms.txt (spends that much processor time
 // first, as a reprojection does), output-kb.txt (writes each output that large, failing as a tool
 // does when the disk is full) and spawn-child.txt (starts a process of its own that lingers, as a
-// tool that runs helpers would, and records its number).
+// tool that runs helpers would, and records its number) and environment.txt (NAME=VALUE lines the
+// environment must hold, a value ending in * only at its start: QGIS's Python finds GDAL's modules
+// only in the environment its installation makes, and fails as it does anywhere else).
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +24,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -56,6 +59,20 @@ std::vector<std::string> Lines(const fs::path& file) {
 long NumberIn(const fs::path& file) {
     const std::vector<std::string> lines = Lines(file);
     return lines.empty() ? 0 : std::atol(lines.front().c_str());
+}
+
+// Empty when the environment holds every line of needs, else the first line it lacks.
+std::string MissingSetting(const fs::path& needs) {
+    for (const std::string& line : Lines(needs)) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const char* value = std::getenv(line.substr(0, equals).c_str());
+        std::string_view wanted = std::string_view(line).substr(equals + 1);
+        const bool start = wanted.ends_with('*');
+        if (start) wanted.remove_suffix(1);
+        if (value == nullptr || (start ? !std::string_view(value).starts_with(wanted) : wanted != value)) return line;
+    }
+    return {};
 }
 
 bool MarkedIn(const fs::path& marks, const std::vector<std::string>& arguments) {
@@ -97,6 +114,17 @@ std::vector<std::string> BandFiles(const std::string& parameterFile) {
         }
     }
     return files;
+}
+
+// argv[0] is the name as typed, which cmd leaves without its folder when it found the program on
+// the PATH.
+fs::path SelfPath(const char* argv0) {
+#ifdef _WIN32
+    wchar_t module[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return fs::path(std::wstring(module, length));
+#endif
+    return fs::absolute(argv0);
 }
 
 // The lingering process: the stand-in itself with this argument, ended only from outside.
@@ -162,7 +190,7 @@ Outputs OutputsOf(const std::vector<std::string>& arguments) {
 
 int main(int argc, char** argv) {
     const long long start = Microseconds();
-    const fs::path self = fs::absolute(argv[0]);
+    const fs::path self = SelfPath(argv[0]);
     const fs::path folder = self.parent_path();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments == std::vector<std::string>{kLinger}) {
@@ -177,7 +205,7 @@ int main(int argc, char** argv) {
         out << "program=" << self.stem().string() << '\n';
         for (const std::string& argument : arguments) out << "arg=" << argument << '\n';
         out << "cwd=" << fs::current_path().string() << '\n';
-        for (const char* name : {"MRTDATADIR", "PATH", "PYTHONPATH"}) {
+        for (const char* name : {"MRTDATADIR", "PATH", "PYTHONPATH", "OSGEO4W_ROOT", "PYTHONHOME", "GDAL_DATA"}) {
             const char* value = std::getenv(name);
             out << name << (value ? "=" : " unset") << (value ? value : "") << '\n';
         }
@@ -189,7 +217,11 @@ int main(int argc, char** argv) {
     BurnProcessorTime(NumberIn(folder / "burn-ms.txt"));
     const Outputs outputs = OutputsOf(arguments);
     int status = 0;
-    if (!outputs.missingInput.empty()) {
+    if (const std::string missing = MissingSetting(folder / "environment.txt"); !missing.empty()) {
+        std::cerr << self.filename().string() << ": No module named gdal_merge (the environment lacks " << missing
+                  << ")\n";
+        status = 1;
+    } else if (!outputs.missingInput.empty()) {
         std::cerr << "tool stand-in: the input " << outputs.missingInput << " does not exist\n";
         status = 1;
     }

@@ -22,6 +22,8 @@ from osgeo import gdal
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from one_node_cluster import OneNodeCluster, missing_reason  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from ctest_status import ctest_status  # noqa: E402
 
 gdal.UseExceptions()
 
@@ -293,11 +295,7 @@ def main():
         if cluster is not None:
             cluster.stop()
             shutil.rmtree(cluster.folder, ignore_errors=True)
-    for _, reason in result.skipped:
-        print("skipped: " + reason)
-    if not result.wasSuccessful():
-        return 1
-    return 77 if result.skipped and len(result.skipped) >= result.testsRun else 0
+    return ctest_status(result)
 
 
 if __name__ == "__main__":

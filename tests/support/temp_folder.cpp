@@ -9,6 +9,8 @@
 namespace tervanta::testing {
 namespace fs = std::filesystem;
 
+constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
+
 TempFolder::TempFolder() {
     static std::atomic<int> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -22,7 +24,14 @@ TempFolder::~TempFolder() {
     fs::remove_all(path_, ignored);
 }
 
-std::string TempFolder::text() const { return path_.string() + static_cast<char>(fs::path::preferred_separator); }
+std::string TempFolder::text() const { return path_.string() + kSeparator; }
+
+std::string TempFolder::FolderText(const std::string& relative) const {
+    std::string folder = text() + relative;
+    std::ranges::replace(folder, '/', kSeparator);
+    if (!folder.ends_with(kSeparator)) folder += kSeparator;
+    return folder;
+}
 
 void TempFolder::AddFiles(std::initializer_list<std::string> names) const { AddFiles(std::vector<std::string>(names)); }
 
@@ -36,6 +45,7 @@ fs::path TempFolder::PathOf(const std::string& name) const {
 }
 
 void TempFolder::Write(const std::string& name, const std::string& content) const {
+    fs::create_directories(PathOf(name).parent_path());
     std::ofstream(PathOf(name), std::ios::binary) << content;
 }
 

@@ -19,8 +19,10 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // The folder as a folder text: ending with the platform's separator.
     std::string text() const;
+    // The folder text of a folder inside, named with "/" between its parts.
+    std::string FolderText(const std::string& relative) const;
 
-    // Names are UTF-8.
+    // Names are UTF-8 and may lead through folders, made as needed: "QGIS 3.40.1/bin/o4w_env.bat".
     void AddFiles(std::initializer_list<std::string> names) const;
     void AddFiles(const std::vector<std::string>& names) const;
     void Write(const std::string& name, const std::string& content) const;

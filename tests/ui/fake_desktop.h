@@ -38,6 +38,11 @@ public:
 
     void OpenWebAddress(const QString& address) override { openedAddresses << address; }
 
+    FoundTools FindInstalledTools() override {
+        ++toolSearches;
+        return installedTools;
+    }
+
     QStringList fileAnswers;  // next answers; an empty one, or none left, cancels
     QStringList folderAnswers;
     QStringList fileFilters;
@@ -46,6 +51,8 @@ public:
     QList<bool> askAnswers;  // next answers to questions; none left answers No
     QStringList questions;
     QStringList openedAddresses;
+    FoundTools installedTools;  // what the computer would hold; nothing, unless a test says
+    int toolSearches = 0;
 };
 
 }  // namespace tervanta::testing

@@ -7,7 +7,7 @@ namespace tervanta {
 
 using testing::WindowFixture;
 
-// Every caption has at least the room its text needs, in the default font and in a large one.
+// Every caption shown has at least the room its text needs, in the default font and in a large one.
 class LayoutTest : public QObject {
     Q_OBJECT
 
@@ -49,6 +49,8 @@ private slots:
         }
         {
             WindowFixture f;
+            // The note that says so takes its room too.
+            f.desktop.installedTools = {f.granulesDir.path() + "/MRTSwath/bin/", f.granulesDir.path() + "/QGIS/"};
             Form1& window = f.Open();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             QCOMPARE(ClippedCaptions(window), QStringList());

@@ -65,6 +65,77 @@ private slots:
         QCOMPARE(f->Text("txtBands"), QString("1 0 1 0 1"));
     }
 
+    void firstStartFillsOnlyTheFieldsWithNoStoredFolder_data() {
+        QTest::addColumn<QString>("storedMrt");
+        QTest::addColumn<QString>("storedGdal");
+        QTest::addColumn<QString>("foundMrt");
+        QTest::addColumn<QString>("foundGdal");
+        QTest::addColumn<QString>("note");  // empty: none shown
+        const QString mrt = QDir::toNativeSeparators("/found/MRTSwath/bin/");
+        const QString gdal = QDir::toNativeSeparators("/found/QGIS 3.40.1/apps/Python312/Scripts/");
+        QTest::newRow("nothing stored") << ""
+                                        << "" << mrt << gdal
+                                        << "Found on this computer: the folders\nof swath2grid and gdal_merge.py.";
+        QTest::newRow("swath2grid's stored")
+            << "/opt/mrt/bin/"
+            << "" << mrt << gdal << "Found on this computer: the folder\nof gdal_merge.py.";
+        QTest::newRow("gdal_merge.py's stored")
+            << ""
+            << "/usr/bin/" << mrt << gdal << "Found on this computer: the folder\nof swath2grid.";
+        QTest::newRow("only one found") << ""
+                                        << ""
+                                        << "" << gdal << "Found on this computer: the folder\nof gdal_merge.py.";
+        QTest::newRow("nothing found") << ""
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "";
+    }
+
+    void firstStartFillsOnlyTheFieldsWithNoStoredFolder() {
+        QFETCH(QString, storedMrt);
+        QFETCH(QString, storedGdal);
+        QFETCH(QString, foundMrt);
+        QFETCH(QString, foundGdal);
+        QFETCH(QString, note);
+        if (!storedMrt.isEmpty()) f->store.StoreSetting(kResampleSetting, storedMrt);
+        if (!storedGdal.isEmpty()) f->store.StoreSetting(kFWToolsDirSetting, storedGdal);
+        f->desktop.installedTools = {foundMrt, foundGdal};
+        f->Open();
+
+        QCOMPARE(f->Text("txtMRTDir"), storedMrt.isEmpty() ? foundMrt : storedMrt);
+        QCOMPARE(f->Text("txtFWToolsDir"), storedGdal.isEmpty() ? foundGdal : storedGdal);
+        auto* shown = f->Find<QLabel>("lblFound");
+        QCOMPARE(shown->isVisible() ? shown->text() : QString(), note);
+        // What was found is used, not stored: the analyst's own choice is what the store keeps.
+        QCOMPARE(f->store.ReadSetting(kResampleSetting), storedMrt);
+        QCOMPARE(f->store.ReadSetting(kFWToolsDirSetting), storedGdal);
+    }
+
+    void withBothFoldersStoredTheComputerIsNotSearched() {
+        f->store.StoreSetting(kResampleSetting, "/opt/mrt/bin/");
+        f->store.StoreSetting(kFWToolsDirSetting, "/usr/bin/");
+        f->Open();
+        QCOMPARE(f->desktop.toolSearches, 0);
+    }
+
+    void foundFoldersStayThroughAProjectionClickAndReachTheScript() {
+        const QString folder = f->MakeGranuleFolder();
+        const QString mrt = QDir::toNativeSeparators(f->granulesDir.path() + "/MRTSwath/bin/");
+        f->desktop.installedTools = {mrt, QString()};
+        f->Open();
+        f->Click("optSin");
+        QCOMPARE(f->Text("txtMRTDir"), mrt);
+        QCOMPARE(f->desktop.toolSearches, 1);
+
+        f->Type(f->Field("txtSourceDir"), folder);
+        f->ChooseProduct("MOD021KM");
+        f->Click("start");
+        const ScriptDialect& dialect = DialectFor(DefaultScriptFlavour());
+        const QString script = f->ReadFile(folder + QString::fromStdString(std::string(dialect.FileName())));
+        QVERIFY(script.contains(QString::fromStdString(dialect.Quote(mrt.toStdString() + "swath2grid") + " -pf=")));
+    }
+
     void choosingAProductAppliesItsRow_data() {
         QTest::addColumn<QString>("product");
         QTest::addColumn<bool>("geographic");

@@ -108,6 +108,13 @@ private slots:
         QCOMPARE(f->desktop.messages[0].kind, MessageKind::Information);
         QCOMPARE(f->desktop.messages[0].text,
                  QString("Finished: reprojected 3 of 3 granules, stacked 3 of 3. Nothing failed."));
+#ifdef _WIN32
+        QCOMPARE(f->desktop.messages[0].detail,
+                 "GDAL: FWTools at " + QDir::toNativeSeparators(tools->path() + "/FWTools"));
+#else
+        // sh's script and its runs start the Python of the PATH, of no installation in particular.
+        QCOMPARE(f->desktop.messages[0].detail, QString());
+#endif
         for (int i = 0; i < kGranules.size(); ++i) {
             QVERIFY(QFile::exists(Stack(i)));
             QVERIFY(!QFile::exists(Parameters(i)));
@@ -205,7 +212,7 @@ private slots:
 
         QCOMPARE(f->store.ReadSetting(kStepTimeLimitSetting), QString("90"));
         QFile log(source + "tervanta-run" + QDir::separator() + kGranules[0] + QDir::separator() + "output.log");
-        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
         QCOMPARE(log.readAll().count("(time limit 1:30:00)\n"), 2);
         f.reset();
         f = std::make_unique<WindowFixture>();

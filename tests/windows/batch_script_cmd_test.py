@@ -59,6 +59,9 @@ def read_calls(folder):
 
 
 class BatchScriptRunByCmd(unittest.TestCase):
+    # A failure shows the script's whole output, which names the step that went wrong.
+    maxDiff = None
+
     def setUp(self):
         if shutil.which("wine") is None:
             self.skipTest("Wine is needed")
@@ -194,7 +197,8 @@ class BatchScriptRunByCmd(unittest.TestCase):
         self.assertEqual(ran.returncode, 1, ran.stdout + ran.stderr)
         self.assertEqual(ran.stdout.decode("utf-8").split("\r\n")[-2],
                          "Finished: reprojected 12 of 12 granules, stacked 0 of 12. Failed: "
-                         + ", ".join(name + " (stacking)" for name in names[:10]) + " and 2 more.")
+                         + ", ".join(name + " (stacking)" for name in names[:10]) + " and 2 more.",
+                         ran.stdout.decode("utf-8"))
 
 
 if __name__ == "__main__":
