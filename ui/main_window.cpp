@@ -68,13 +68,15 @@ private:
     QWidget* window_;
 };
 
-// Before a run from the window only what stops it is worth a box: its summary follows.
+// Before a run from the window only what stops it is worth a box: a run's summary follows.
 class ErrorBoxReporter final : public RunReporter {
 public:
     explicit ErrorBoxReporter(RunReporter& boxes) : boxes_(boxes) {}
 
     void Show(const RunMessage& message) override {
-        if (message.kind == RunMessage::Kind::Error) boxes_.Show(message);
+        // "Done!" is followed by the summary; nothing to process, or nothing that reaches the
+        // AOI, ends the click here and is said.
+        if (message.text != kDoneMessage) boxes_.Show(message);
     }
 
 private:

@@ -25,22 +25,20 @@ class OutsideAoiWindowTest : public QObject {
 
     QCheckBox* SkipBox() const { return f->Find<QCheckBox>("chkSkipOutsideAoi"); }
 
-    // Sets an AOI over Europe in the AOI window and creates the batch.
-    void RunOverEurope() {
+    // Sets the AOI in the AOI window and clicks the button.
+    void RunWithTheAoi(const QStringList& northEastSouthWest, const char* button = "start") {
         f->Click("cmdAOI");
         Form2& aoi = *f->window->aoiWindow();
-        const auto type = [&](const char* name, const QString& text) {
-            f->Type(aoi.findChild<QLineEdit*>(QString::fromLatin1(name)), text);
-        };
-        type("txtNorth", "60");
-        type("txtEast", "60");
-        type("txtSouth", "40");
-        type("txtWest", "10");
+        const char* const fields[] = {"txtNorth", "txtEast", "txtSouth", "txtWest"};
+        for (int i = 0; i < 4; ++i)
+            f->Type(aoi.findChild<QLineEdit*>(QString::fromLatin1(fields[i])), northEastSouthWest[i]);
         aoi.findChild<QPushButton*>(QStringLiteral("cmdSetAOI"))->click();
         f->desktop.messages.clear();
-        f->Click("start");
+        f->Click(button);
         QCOMPARE(f->desktop.messages.size(), 1);
     }
+
+    void RunOverEurope() { RunWithTheAoi({"60", "60", "40", "10"}); }
 
     bool HasParameters(const char* granule) const { return QFile::exists(folder + granule + QStringLiteral(".prm")); }
 
@@ -84,6 +82,23 @@ private slots:
         QVERIFY(HasParameters(kOverEurope));
         QVERIFY(!HasParameters(kOverThePacific));
         QCOMPARE(f->store.ReadSetting(kSkipOutsideAoiSetting), QString("1"));
+    }
+
+    // Nothing is started, and the click is answered.
+    void runBatchSaysWhenNoGranuleReachesTheAoi_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Create Batch") << QStringLiteral("start");
+        QTest::newRow("Run Batch") << QStringLiteral("cmdRun");
+    }
+
+    void runBatchSaysWhenNoGranuleReachesTheAoi() {
+        QFETCH(QString, button);
+        QFile::remove(folder + "MOD021KM.A2010185.0000.061.2010183141919.hdf");
+        f->Open();
+        RunWithTheAoi({"-50", "-20", "-60", "-30"}, qPrintable(button));
+        QCOMPARE(f->desktop.messages[0].text, QString("No granule reaches the area of interest. Exiting"));
+        QVERIFY(f->window->runner() == nullptr);
+        QVERIFY(!HasParameters(kOverEurope));
     }
 
     void uncheckedTheRunKeepsEveryGranuleAndTheChoiceIsStored() {
