@@ -25,8 +25,8 @@ class OutsideAoiWindowTest : public QObject {
 
     QCheckBox* SkipBox() const { return f->Find<QCheckBox>("chkSkipOutsideAoi"); }
 
-    // Sets the AOI in the AOI window and clicks the button.
-    void RunWithTheAoi(const QStringList& northEastSouthWest, const char* button = "start") {
+    // Sets the AOI in the AOI window and clicks the button; true when that showed one message.
+    bool RunWithTheAoi(const QStringList& northEastSouthWest, const char* button = "start") {
         f->Click("cmdAOI");
         Form2& aoi = *f->window->aoiWindow();
         const char* const fields[] = {"txtNorth", "txtEast", "txtSouth", "txtWest"};
@@ -35,10 +35,10 @@ class OutsideAoiWindowTest : public QObject {
         aoi.findChild<QPushButton*>(QStringLiteral("cmdSetAOI"))->click();
         f->desktop.messages.clear();
         f->Click(button);
-        QCOMPARE(f->desktop.messages.size(), 1);
+        return f->desktop.messages.size() == 1;
     }
 
-    void RunOverEurope() { RunWithTheAoi({"60", "60", "40", "10"}); }
+    bool RunOverEurope() { return RunWithTheAoi({"60", "60", "40", "10"}); }
 
     bool HasParameters(const char* granule) const { return QFile::exists(folder + granule + QStringLiteral(".prm")); }
 
@@ -72,7 +72,7 @@ private slots:
 
     void theRunLeavesOutTheGranulesThatMissTheAoiAndNamesThem() {
         f->Open();
-        RunOverEurope();
+        QVERIFY(RunOverEurope());
         const testing::ShownMessage& shown = f->desktop.messages[0];
         QCOMPARE(shown.text, QString("Done!"));
         QVERIFY2(shown.detail.contains("\nSkipped, outside the area of interest (3): " + QString(kOverThePacific) +
@@ -95,7 +95,7 @@ private slots:
         QFETCH(QString, button);
         QFile::remove(folder + "MOD021KM.A2010185.0000.061.2010183141919.hdf");
         f->Open();
-        RunWithTheAoi({"-50", "-20", "-60", "-30"}, qPrintable(button));
+        QVERIFY(RunWithTheAoi({"-50", "-20", "-60", "-30"}, qPrintable(button)));
         QCOMPARE(f->desktop.messages[0].text, QString("No granule reaches the area of interest. Exiting"));
         QVERIFY(f->window->runner() == nullptr);
         QVERIFY(!HasParameters(kOverEurope));
@@ -104,7 +104,7 @@ private slots:
     void uncheckedTheRunKeepsEveryGranuleAndTheChoiceIsStored() {
         f->Open();
         SkipBox()->click();
-        RunOverEurope();
+        QVERIFY(RunOverEurope());
         QVERIFY(!f->desktop.messages[0].detail.contains("area of interest"));
         QVERIFY(!f->desktop.messages[0].detail.contains("Footprint unknown"));
         QVERIFY(HasParameters(kOverThePacific));
