@@ -322,8 +322,7 @@ TEST_F(BatchRunnerTest, RerunSkipsOnlyGranulesAnEarlierRunFinishedAndWhoseStackI
     // Someone wrote over granule 3's stack since.
     std::ofstream(StackFile(2), std::ios::app) << "changed\n";
     Steer("fail-on.txt", "");
-    fs::remove_all(mrtBin / "calls");
-    fs::remove_all(gdalBin / "calls");
+    ForgetCalls();
 
     const RunRecord rerun = Run(CreateJob(), 3);
 
@@ -343,8 +342,7 @@ TEST_F(BatchRunnerTest, RerunSkipsOnlyGranulesAnEarlierRunFinishedAndWhoseStackI
 TEST_F(BatchRunnerTest, RerunRedoesEveryGranuleWhenTheBatchAsksForOtherWork) {
     AddGranules(2);
     Run(CreateJob(), 2);
-    fs::remove_all(mrtBin / "calls");
-    fs::remove_all(gdalBin / "calls");
+    ForgetCalls();
 
     const RunRecord rerun = Run(CreateJob([](BatchJob& job) { job.bandMaskText = "0 1"; }), 2);
 
@@ -360,8 +358,7 @@ TEST_F(BatchRunnerTest, RerunRedoesAnUnfinishedGranuleFromTheStartAndRemovesItsS
     Run(CreateJob(), 2);
     ASSERT_TRUE(Exists(PartialStackFile(0)) && Exists(BandFile(0, 0)));
     Steer("fail-on.txt", "");
-    fs::remove_all(mrtBin / "calls");
-    fs::remove_all(gdalBin / "calls");
+    ForgetCalls();
 
     const RunRecord rerun = Run(CreateJob(), 2);
 

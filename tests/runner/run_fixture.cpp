@@ -130,6 +130,10 @@ void RunFixture::Steer(const std::string& file, const std::string& content) cons
     for (const fs::path& folder : {mrtBin, gdalBin}) std::ofstream(folder / file) << content;
 }
 
+void RunFixture::ForgetCalls() const {
+    for (const fs::path& folder : {mrtBin, gdalBin}) fs::remove_all(folder / "calls");
+}
+
 void RunFixture::RemovePython() const { fs::remove(gdalBin / pythonName); }
 
 BatchJob RunFixture::CreateJob(const std::function<void(BatchJob&)>& change) const {

@@ -63,6 +63,8 @@ protected:
 
     // Writes a control file of the stand-ins (fail-on.txt, sleep-ms.txt, burn-ms.txt) beside both.
     void Steer(const std::string& file, const std::string& content) const;
+    // Forgets the calls the stand-ins recorded, so that what a rerun calls stands alone.
+    void ForgetCalls() const;
     void RemovePython() const;
 
     // The job as the window fills it for these folders, created with CreateBatch.
