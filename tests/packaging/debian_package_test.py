@@ -96,7 +96,10 @@ class InstalledDebianPackage(unittest.TestCase):
         for program in ("/usr/bin/tervanta", "/usr/bin/tervanta-batch"):
             # Only the program's own NEEDED entries: the libraries those pull in are their packages' concern.
             needed = re.findall(r"\(NEEDED\).*\[(.+)\]", run("readelf", "-d", program).stdout)
-            found = dict(re.findall(r"^\s*(\S+) => (/\S+)", run("ldd", program).stdout, re.MULTILINE))
+            linked = run("ldd", program).stdout
+            found = dict(re.findall(r"^\s*(\S+) => (/\S+)", linked, re.MULTILINE))
+            # The dynamic loader, needed by a program that uses thread-local storage, is listed by its path alone.
+            found.update((os.path.basename(path), path) for path in re.findall(r"^\s*(/\S+) \(0x", linked, re.MULTILINE))
             for soname in needed:
                 library = found.get(soname)
                 self.assertIsNotNone(library, "%s needs %s, which ldd does not find" % (program, soname))
