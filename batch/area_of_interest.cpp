@@ -1,9 +1,9 @@
 #include "batch/area_of_interest.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
+#include "batch/ascii_text.h"
 #include "batch/batch_job.h"
 
 namespace tervanta {
@@ -21,9 +21,8 @@ std::optional<double> Degrees(std::string_view text, double limit) {
     if (first == std::string_view::npos) return std::nullopt;
     text = text.substr(first, text.find_last_not_of(' ') - first + 1);
     if (text.starts_with('+')) text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !(std::abs(value) <= limit)) return std::nullopt;
+    const std::optional<double> value = DecimalNumber(text);
+    if (!value || std::abs(*value) > limit) return std::nullopt;
     return value;
 }
 

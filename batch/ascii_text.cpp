@@ -1,5 +1,8 @@
 #include "batch/ascii_text.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace tervanta {
 
 namespace {
@@ -23,5 +26,12 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::string Quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
+
+std::optional<double> DecimalNumber(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
 
 }  // namespace tervanta

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,9 @@ namespace tervanta {
 std::string ToUpperAscii(std::string_view text);
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// The whole text as a finite decimal number, in any locale: "-12.5", "1e3"; nullopt otherwise.
+std::optional<double> DecimalNumber(std::string_view text);
 
 // The text in double quotes, as messages name files and values.
 std::string Quoted(std::string_view text);

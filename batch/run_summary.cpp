@@ -3,8 +3,6 @@
 namespace tervanta {
 namespace {
 
-std::string_view StepName(StepKind step) { return step == StepKind::Reprojection ? "reprojection" : "stacking"; }
-
 std::string_view EndWord(RunEnd end) {
     switch (end) {
         case RunEnd::Finished:
@@ -18,6 +16,8 @@ std::string_view EndWord(RunEnd end) {
 }
 
 }  // namespace
+
+std::string_view StepName(StepKind step) { return step == StepKind::Reprojection ? "reprojection" : "stacking"; }
 
 std::string ProgressText(StepKind step, const GranuleSteps& granule, std::size_t granuleCount) {
     const bool reprojecting = step == StepKind::Reprojection;

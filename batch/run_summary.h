@@ -23,6 +23,9 @@ inline constexpr std::string_view kFailureSeparator = ", ";
 // "Stacking 3 of 120: A2010183_res.tif".
 std::string ProgressText(StepKind step, const GranuleSteps& granule, std::size_t granuleCount);
 
+// "reprojection" or "stacking", as the summary and the step record name a step.
+std::string_view StepName(StepKind step);
+
 // How the summary names a granule that failed: "MOD021KM.A2010183.0520.061.2010183141919 (stacking)".
 std::string FailureText(const GranuleSteps& granule, StepKind step);
 

@@ -3,8 +3,6 @@
 namespace tervanta {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // Only whole folder names count: C:\robin\ and C:\cabinet\ hold no "bin" folder. With
 // withSeparator, a "bin" folder counts only when a separator follows it, and that goes too.
 std::string ReplaceBinFolders(std::string_view folder, std::string_view replacement, bool withSeparator) {
@@ -12,8 +10,8 @@ std::string ReplaceBinFolders(std::string_view folder, std::string_view replacem
     std::size_t i = 0;
     while (i < folder.size()) {
         const std::size_t after = i + 3;
-        const bool startsFolder = i == 0 || IsSeparator(folder[i - 1]);
-        const bool separatorFollows = after < folder.size() && IsSeparator(folder[after]);
+        const bool startsFolder = i == 0 || IsFolderSeparator(folder[i - 1]);
+        const bool separatorFollows = after < folder.size() && IsFolderSeparator(folder[after]);
         const bool endsFolder = separatorFollows || (after == folder.size() && !withSeparator);
         if (startsFolder && endsFolder && folder.substr(i, 3) == "bin") {
             result += replacement;

@@ -14,6 +14,9 @@ inline constexpr std::string_view kSwath2gridProgram = "swath2grid.exe";
 inline constexpr std::string_view kSwath2gridProgram = "swath2grid";
 #endif
 
+// Either platform's separator, since a batch for cmd may be made on Linux.
+constexpr bool IsFolderSeparator(char c) { return c == '\\' || c == '/'; }
+
 // MRTSwath keeps its data folder beside its bin folder: every folder named "bin" becomes "data".
 std::string MrtDataFolder(std::string_view mrtDir);
 

@@ -1,19 +1,13 @@
 #include "footprint/granule_metadata.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numeric>
 
+#include "batch/ascii_text.h"
+
 namespace tervanta {
 namespace {
-
-std::optional<double> Number(std::string_view text) {
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
 
 // The numbers of an object's VALUE, each within -limit to limit.
 ReadResult<std::vector<double>> Values(const OdlNode& container, std::string_view objectName, double limit) {
@@ -24,7 +18,7 @@ ReadResult<std::vector<double>> Values(const OdlNode& container, std::string_vie
     if (items == nullptr) return Result::Failure(std::string(objectName) + " has no VALUE");
     std::vector<double> values;
     for (const std::string& item : *items) {
-        const std::optional<double> value = Number(item);
+        const std::optional<double> value = DecimalNumber(item);
         if (!value || std::abs(*value) > limit) {
             return Result::Failure(std::string(objectName) + " holds \"" + item + "\", not a number from " +
                                    std::to_string(static_cast<int>(-limit)) + " to " +

@@ -1,6 +1,6 @@
 #pragma once
 
-// HDF4's file structure as the HDF Specification and Developer's Guide describes it: a signature,
+// HDF4's file structure as HDF's published format documentation describes it: a signature,
 // then a chain of data descriptor blocks, each descriptor naming one element of the file by tag
 // and reference with its offset and length. The SD interface stores a global attribute as a
 // vdata of class "Attr0.0" named after the attribute: its description (tag 1962) and its values

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "batch/run_summary.h"
+
 namespace tervanta {
 namespace {
 
@@ -14,8 +16,9 @@ constexpr char kWork[] = "work ";
 constexpr char kFinished[] = "finished ";
 constexpr char kOutput[] = "output ";
 
-QString StepName(StepKind step) {
-    return step == StepKind::Reprojection ? QStringLiteral("reprojection") : QStringLiteral("stacking");
+QString StepNamed(StepKind step) {
+    const std::string_view name = StepName(step);
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
 void AddCall(QCryptographicHash& hash, const ToolCall& call) {
@@ -44,7 +47,7 @@ QString OutputLine(const QString& path) {
 bool OutputUnchanged(const QString& line) {
     const QStringList fields = line.mid(qsizetype(sizeof kOutput) - 1).split(QLatin1Char(' '));
     if (fields.size() < 3) return false;
-    const QFileInfo file(QStringList(fields.mid(2)).join(QLatin1Char(' ')));
+    const QFileInfo file(fields.mid(2).join(QLatin1Char(' ')));
     return file.isFile() && QString::number(file.size()) == fields[0] &&
            QString::number(file.lastModified().toMSecsSinceEpoch()) == fields[1];
 }
@@ -59,7 +62,7 @@ bool StepRecord::ShowsFinished() const {
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
     const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (lines.isEmpty() || lines.front() != kWork + work_) return false;
-    const QString last = kFinished + StepName(steps_.stacking ? StepKind::Stacking : StepKind::Reprojection);
+    const QString last = kFinished + StepNamed(steps_.stacking ? StepKind::Stacking : StepKind::Reprojection);
     const qsizetype finalStep = lines.indexOf(last);
     if (finalStep < 0) return false;
     const QStringList outputs = lines.mid(finalStep + 1);
@@ -69,7 +72,7 @@ bool StepRecord::ShowsFinished() const {
 
 QString StepRecord::Add(StepKind step, std::span<const std::string> outputs) {
     if (lines_.isEmpty()) lines_ << kWork + work_;
-    lines_ << kFinished + StepName(step);
+    lines_ << kFinished + StepNamed(step);
     for (const std::string& output : outputs) lines_ << OutputLine(QString::fromStdString(output));
     // QSaveFile writes to a temporary file, flushes it to the disk and renames it into place.
     QSaveFile file(path_);
