@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes ui/map-data/world-map.bin, the land and country borders the AOI window's map draws, from
+"""Writes ui/map/map-data/world-map.bin, the land and country borders the AOI window's map draws, from
 npm's world-atlas 2.0.2 (Natural Earth's vectors as TopoJSON).
 
 Usage: scripts/make-map-data.py [WORLD_ATLAS_TGZ]
@@ -45,7 +45,7 @@ SIMPLIFIED_PIXELS = 1
 UNIT = 1000  # thousandths of a degree
 LON = 180 * UNIT
 LAT = 90 * UNIT
-OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui", "map-data", "world-map.bin")
+OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "ui", "map", "map-data", "world-map.bin")
 
 
 def fetch_package(folder):

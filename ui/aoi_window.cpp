@@ -16,8 +16,8 @@
 #include "batch/area_of_interest.h"
 #include "batch/batch_job.h"
 #include "settings/settings_store.h"
-#include "ui/aoi_map.h"
-#include "ui/geo_rect.h"
+#include "ui/map/aoi_map.h"
+#include "ui/map/geo_rect.h"
 #include "ui/widget_factory.h"
 
 namespace tervanta {

@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "ui/footprint_loader.h"
+#include "ui/map/footprint_loader.h"
 
 class QLabel;
 class QLineEdit;

@@ -9,7 +9,7 @@
 #include "batch/batch_job.h"
 #include "batch/run_reporter.h"
 #include "footprint/footprint_cache.h"
-#include "ui/footprint_loader.h"
+#include "ui/map/footprint_loader.h"
 #include "ui/tool_search.h"
 
 class QCheckBox;

@@ -1,12 +1,12 @@
-#include "ui/graticule_layer.h"
+#include "ui/map/graticule_layer.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 
-#include "ui/geo_rect.h"
-#include "ui/map_view.h"
+#include "ui/map/geo_rect.h"
+#include "ui/map/map_view.h"
 
 namespace tervanta {
 namespace {

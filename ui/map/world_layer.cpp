@@ -1,10 +1,10 @@
-#include "ui/world_layer.h"
+#include "ui/map/world_layer.h"
 
 #include <QPainter>
 
-#include "ui/geo_rect.h"
-#include "ui/map_view.h"
-#include "ui/world_map.h"
+#include "ui/map/geo_rect.h"
+#include "ui/map/map_view.h"
+#include "ui/map/world_map.h"
 
 namespace tervanta {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/footprint_loader.h"
+#include "ui/map/footprint_loader.h"
 
 #include <QThread>
 

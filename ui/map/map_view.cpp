@@ -1,8 +1,8 @@
-#include "ui/map_view.h"
+#include "ui/map/map_view.h"
 
 #include <algorithm>
 
-#include "ui/geo_rect.h"
+#include "ui/map/geo_rect.h"
 
 namespace tervanta {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/aoi_map.h"
+#include "ui/map/aoi_map.h"
 
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -8,9 +8,9 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "ui/graticule_layer.h"
-#include "ui/world_layer.h"
-#include "ui/world_map.h"
+#include "ui/map/graticule_layer.h"
+#include "ui/map/world_layer.h"
+#include "ui/map/world_map.h"
 
 namespace tervanta {
 namespace {

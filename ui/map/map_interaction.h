@@ -9,7 +9,7 @@
 #include <Qt>
 #include <optional>
 
-#include "ui/geo_rect.h"
+#include "ui/map/geo_rect.h"
 
 namespace tervanta {
 

@@ -1,10 +1,10 @@
-#include "ui/map_interaction.h"
+#include "ui/map/map_interaction.h"
 
 #include <QApplication>
 #include <QRectF>
 #include <cmath>
 
-#include "ui/map_view.h"
+#include "ui/map/map_view.h"
 
 namespace tervanta {
 namespace {

@@ -2,7 +2,7 @@
 
 // Land, coastlines and, lightly, country borders, at the level of detail that suits the zoom.
 
-#include "ui/map_layer.h"
+#include "ui/map/map_layer.h"
 
 namespace tervanta {
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "ui/map_layer.h"
+#include "ui/map/map_layer.h"
 
 namespace tervanta {
 

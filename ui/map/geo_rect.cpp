@@ -1,4 +1,4 @@
-#include "ui/geo_rect.h"
+#include "ui/map/geo_rect.h"
 
 #include <algorithm>
 #include <cmath>

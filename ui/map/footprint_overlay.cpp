@@ -1,10 +1,10 @@
-#include "ui/footprint_overlay.h"
+#include "ui/map/footprint_overlay.h"
 
 #include <QPainter>
 #include <algorithm>
 
-#include "ui/footprint_path.h"
-#include "ui/map_view.h"
+#include "ui/map/footprint_path.h"
+#include "ui/map/map_view.h"
 
 namespace tervanta {
 namespace {

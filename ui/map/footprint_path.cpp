@@ -1,4 +1,4 @@
-#include "ui/footprint_path.h"
+#include "ui/map/footprint_path.h"
 
 #include <QPolygonF>
 #include <QtMath>

@@ -10,11 +10,11 @@
 #include <optional>
 #include <vector>
 
-#include "ui/footprint_overlay.h"
-#include "ui/geo_rect.h"
-#include "ui/map_interaction.h"
-#include "ui/map_layer.h"
-#include "ui/map_view.h"
+#include "ui/map/footprint_overlay.h"
+#include "ui/map/geo_rect.h"
+#include "ui/map/map_interaction.h"
+#include "ui/map/map_layer.h"
+#include "ui/map/map_view.h"
 
 namespace tervanta {
 

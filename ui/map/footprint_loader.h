@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/footprint_overlay.h"
+#include "ui/map/footprint_overlay.h"
 
 class QThread;
 
