@@ -39,7 +39,7 @@ std::string FailureMark(std::size_t granule) { return "tervanta_failed_" + std::
 
 // Set when the step's failure is one of those the summary names.
 std::string NamedMark(const ScriptStep& step) {
-    return "tervanta_named_" + std::to_string(step.granule) + '_' + std::string(step.tally);
+    return "tervanta_named_" + std::to_string(step.granule) + '_' + std::string(step.tallies.front());
 }
 
 const std::string kNamed = std::to_string(kFailuresNamed);
@@ -96,7 +96,8 @@ void BatchDialect::AppendStep(std::vector<std::string>& lines, const ScriptStep&
     if (!step.move.empty()) lines.push_back(stepGuard + "if %errorlevel% equ 0 " + step.move);
     lines.push_back(stepGuard + "if %errorlevel% neq 0 " + fail);
     if (!step.movedFrom.empty()) lines.push_back(guard + "if exist " + Quote(step.movedFrom) + ' ' + fail);
-    lines.push_back(guard + "set /a tervanta_" + std::string(step.tally) + "+=1");
+    for (const std::string_view tally : step.tallies)
+        lines.push_back(guard + "set /a tervanta_" + std::string(tally) + "+=1");
     for (const std::string& removal : step.removals) lines.push_back(guard + removal);
 }
 

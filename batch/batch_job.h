@@ -26,6 +26,10 @@ struct ProductSpec {
 
 enum class Projection { Geographic, Albers, Sinusoidal };
 
+// What reprojects each granule: Tervanta's own engine, tervanta-swath, which stacks the bands in
+// the same call; or MRTSwath's swath2grid, whose band files GDAL's gdal_merge.py stacks.
+enum class ReprojectionEngine { Tervanta, MrtSwath };
+
 // One row of the projection table.
 struct ProjectionSpec {
     Projection projection;
@@ -49,6 +53,8 @@ const ProjectionSpec& FindProjection(Projection projection);
 // The record of one run. Callers fill the inputs; CreateBatch overwrites every derived field.
 struct BatchJob {
     // Inputs. Folder texts are prefixes: they are expected to end with a path separator.
+    ReprojectionEngine engine = ReprojectionEngine::MrtSwath;
+    std::string enginePath;    // tervanta-swath as installed with the tool, for the engine
     std::string mrtDir;        // folder of swath2grid
     std::string sourceDir;     // folder scanned, and where every output goes
     std::string mergeDir;      // folder of gdal_merge.py

@@ -13,7 +13,8 @@ namespace {
 // What the summary needs to name the step's failure.
 void FillStepName(const GranuleSteps& granule, StepKind kind, ScriptStep& step) {
     step.granule = granule.number;
-    step.tally = kind == StepKind::Reprojection ? "reprojected" : "stacked";
+    step.tallies.assign(1, kind == StepKind::Reprojection ? "reprojected" : "stacked");
+    if (kind == StepKind::Reprojection && granule.stackedByReprojection) step.tallies.push_back("stacked");
     step.failure = FailureText(granule, kind);
 }
 
@@ -28,7 +29,7 @@ void FillScriptStep(const ScriptDialect& dialect, const GranuleSteps& granule, s
     step.preparations.clear();
     step.move.clear();
     step.movedFrom.clear();
-    if (!reprojection) {
+    if (granule.MovesStackAfter(kind)) {
         step.preparations.push_back(dialect.RemoveStaleFile(granule.partialStack));
         step.move = dialect.MoveFile(granule.partialStack, granule.stack);
         step.movedFrom = granule.partialStack;
@@ -65,7 +66,7 @@ void EmitScriptCommands(const BatchJob& job, const ScriptDialect& dialect, const
     // Every step in the order the script runs them: all reprojections, then all stacks.
     const auto forEachStep = [&](auto fill, auto append) {
         for (const StepKind kind : {StepKind::Reprojection, StepKind::Stacking}) {
-            if (kind == StepKind::Stacking && !job.stackBands) break;
+            if (kind == StepKind::Stacking && !StacksWithGdal(job)) break;
             for (std::size_t i = 0; i < job.granuleCount; ++i) {
                 fill(i, kind);
                 lines.clear();

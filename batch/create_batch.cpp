@@ -10,6 +10,7 @@
 #include "batch/output_names.h"
 #include "batch/parameter_file.h"
 #include "batch/run_inputs.h"
+#include "batch/run_plan.h"
 #include "batch/run_report.h"
 #include "batch/script_dialect.h"
 #include "batch/slurm_script.h"
@@ -152,8 +153,16 @@ std::vector<std::string> MissingToolWarnings(const BatchJob& job) {
                                ", so the script will fail when run. Choose the folder that holds it.");
         }
     };
+    if (job.engine == ReprojectionEngine::Tervanta) {
+        std::error_code ignored;
+        if (!fs::exists(fs::path(job.enginePath), ignored)) {
+            warnings.push_back("Tervanta's engine is not at " + Quoted(job.enginePath) +
+                               ", so the script will fail when run. Install Tervanta again.");
+        }
+        return warnings;
+    }
     check(job.mrtDir, kSwath2gridProgram);
-    if (job.stackBands) check(job.mergeDir, "gdal_merge.py");
+    if (StacksWithGdal(job)) check(job.mergeDir, "gdal_merge.py");
     return warnings;
 }
 

@@ -7,6 +7,7 @@
 #include "batch/band_mask.h"
 #include "batch/batch_job.h"
 #include "batch/readable_text.h"
+#include "batch/run_plan.h"
 
 namespace tervanta {
 namespace {
@@ -48,11 +49,15 @@ std::optional<RunMessage> FirstUnreadableText(const BatchJob& job) {
     constexpr unsigned kValueRules = kParameterFileRules | kNoDoubleQuote;
     constexpr const char* kChooseFolder = "Choose a folder whose path avoids it.";
     constexpr const char* kRetype = "Retype it without that character.";
+    const bool mrtSwath = job.engine == ReprojectionEngine::MrtSwath;
     const CheckedText texts[] = {
         {"HDF files folder", job.sourceDir, kValueRules | kNoOutputExtension, kChooseFolder},
-        {"swath2grid folder", job.mrtDir, kQuotedArgumentRules, kChooseFolder},
-        {"gdal_merge.py folder", job.stackBands ? std::string_view(job.mergeDir) : std::string_view(),
+        {"swath2grid folder", mrtSwath ? std::string_view(job.mrtDir) : std::string_view(), kQuotedArgumentRules,
+         kChooseFolder},
+        {"gdal_merge.py folder", StacksWithGdal(job) ? std::string_view(job.mergeDir) : std::string_view(),
          kQuotedArgumentRules, kChooseFolder},
+        {"folder Tervanta is installed in", mrtSwath ? std::string_view() : std::string_view(job.enginePath),
+         kQuotedArgumentRules, "Install Tervanta into a folder whose path avoids it."},
         {"band mask", job.bandMaskText, kValueRules, kRetype},
         {"North corner", job.north, kValueRules, kRetype},
         {"East corner", job.east, kValueRules, kRetype},
@@ -106,7 +111,7 @@ std::optional<RunMessage> PrepareInputs(BatchJob& job) {
     ResolveProjection(job);
     SetCorners(job);
     // o4w_env.bat is cmd's: sh's and Slurm's scripts keep GDAL's layout as it is.
-    const bool recognised = job.stackBands && job.scriptFlavour == ScriptFlavour::Batch;
+    const bool recognised = StacksWithGdal(job) && job.scriptFlavour == ScriptFlavour::Batch;
     job.gdal = recognised ? RecogniseGdalInstallation(job.mergeDir) : GdalInstallation{};
     return std::nullopt;
 }

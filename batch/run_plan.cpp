@@ -28,9 +28,31 @@ void SetPath(ToolCall& call, std::size_t index, const char* option, const std::s
 
 void PlanReprojection(const BatchJob& job, const std::string& parameterFile, ToolCall& call) {
     call.launcher = Launcher::Program;
+    call.sharesCores = false;
     call.program.assign(job.mrtDir).append("swath2grid");
     SetPath(call, 0, "-pf=", parameterFile);
     call.arguments.resize(1);
+}
+
+// tervanta-swath reads the same parameter file and, when the bands are stacked, writes the stack
+// itself, from the one map of output to input pixels it finds for every band.
+void PlanEngineReprojection(const BatchJob& job, GranuleSteps& steps) {
+    ToolCall& call = steps.reprojection;
+    call.launcher = Launcher::Program;
+    call.sharesCores = true;
+    call.program = job.enginePath;
+    SetPath(call, 0, "-pf=", steps.parameterFile);
+    std::size_t next = 1;
+    if (job.stackBands) {
+        SetPath(call, next++, "-stack=", steps.partialStack);
+        if (job.removeBands) {
+            call.outputs.clear();
+        } else {
+            SetOption(call, next++, "-keep-bands");
+        }
+        call.outputs.push_back(steps.partialStack);
+    }
+    call.arguments.resize(next);
 }
 
 void PlanStacking(const BatchJob& job, const std::string& output, const std::vector<std::string>& bandFiles,
@@ -50,16 +72,20 @@ void PlanStacking(const BatchJob& job, const std::string& output, const std::vec
 
 }  // namespace
 
+bool StacksWithGdal(const BatchJob& job) { return job.stackBands && job.engine == ReprojectionEngine::MrtSwath; }
+
 std::optional<std::string> EnvironmentScript(const BatchJob& job) {
-    if (!job.stackBands || job.gdal.layout != GdalLayout::OSGeo4W) return std::nullopt;
+    if (!StacksWithGdal(job) || job.gdal.layout != GdalLayout::OSGeo4W) return std::nullopt;
     return job.gdal.environmentScript;
 }
 
 std::vector<EnvironmentSetting> RunEnvironment(const BatchJob& job) {
     // swath2grid finds its projection tables through MRTDATADIR; FWTools' gdal_merge.py finds its
     // modules in the pymod folder beside its own. o4w_env.bat sets all that OSGeo4W's GDAL needs.
-    std::vector<EnvironmentSetting> environment{{"MRTDATADIR", MrtDataFolder(job.mrtDir)}};
-    if (job.stackBands && job.gdal.layout == GdalLayout::FWTools) {
+    // The engine needs none of it.
+    std::vector<EnvironmentSetting> environment;
+    if (job.engine == ReprojectionEngine::MrtSwath) environment.push_back({"MRTDATADIR", MrtDataFolder(job.mrtDir)});
+    if (StacksWithGdal(job) && job.gdal.layout == GdalLayout::FWTools) {
         environment.push_back({"PATH", job.mergeDir, true});
         environment.push_back({"PYTHONPATH", PythonRoot(job.mergeDir) + "pymod"});
     }
@@ -78,19 +104,24 @@ void PlanGranule(const BatchJob& job, std::size_t index, GranuleSteps& steps) {
     steps.stackName.assign(steps.stack, job.sourceDir.size());
 
     steps.parameterFile = ParameterFilePath(job, index);
-    PlanReprojection(job, steps.parameterFile, steps.reprojection);
+    steps.partialStack = job.stackBands ? PartialStackPath(job, index) : std::string();
     BandFilePaths(job, index, steps.reprojection.outputs);
     steps.afterReprojection.clear();
     if (job.removeParams) steps.afterReprojection.push_back(steps.parameterFile);
-
     steps.afterStacking.clear();
+    steps.stackedByReprojection = job.engine == ReprojectionEngine::Tervanta && job.stackBands;
+    if (job.engine == ReprojectionEngine::Tervanta) {
+        PlanEngineReprojection(job, steps);
+        steps.stacking.reset();
+        return;
+    }
+
+    PlanReprojection(job, steps.parameterFile, steps.reprojection);
     if (!job.stackBands) {
         steps.stacking.reset();
-        steps.partialStack.clear();
         return;
     }
     if (!steps.stacking) steps.stacking.emplace();
-    steps.partialStack = PartialStackPath(job, index);
     PlanStacking(job, steps.partialStack, steps.reprojection.outputs, *steps.stacking);
     if (job.removeBands) steps.afterStacking = steps.reprojection.outputs;
 }

@@ -34,6 +34,9 @@ enum class Launcher { Program, Python };
 
 struct ToolCall {
     Launcher launcher = Launcher::Program;
+    // The engine spreads its work over the cores: a runner that starts several calls at once
+    // divides the cores among them.
+    bool sharesCores = false;
     std::string program;  // swath2grid as mrtDir + "swath2grid"; gdal_merge.py's path for Python
     // For Python: the interpreter's path, where the GDAL installation has its own; else the
     // platform's Python runs the script.
@@ -58,16 +61,27 @@ struct GranuleSteps {
     // is moved into place only once the call succeeded, so a file under the stack's name is always
     // whole. A stale file of the temporary name goes first: gdal_merge.py would update it rather
     // than write a new one.
-    std::optional<ToolCall> stacking;        // its one output is partialStack
+    std::optional<ToolCall> stacking;  // its one output is partialStack
+    // The engine writes partialStack in the reprojection's own call: then there is no stacking
+    // call, and the stack is moved into place after the reprojection.
+    bool stackedByReprojection = false;
     std::string partialStack;                // "A2010183_res.partial.tif", with the folder
     std::string stack;                       // "A2010183_res.tif", with the folder
     std::vector<std::string> afterStacking;  // the band files, unless they are kept
 
     // What a finished granule leaves: its stack, or its band files when nothing is stacked.
     std::span<const std::string> FinalOutputs() const {
-        return stacking ? std::span<const std::string>(&stack, 1) : std::span<const std::string>(reprojection.outputs);
+        return stacking || stackedByReprojection ? std::span<const std::string>(&stack, 1)
+                                                 : std::span<const std::string>(reprojection.outputs);
+    }
+    // The step after whose call the stack is moved into place.
+    bool MovesStackAfter(StepKind step) const {
+        return step == StepKind::Stacking || (step == StepKind::Reprojection && stackedByReprojection);
     }
 };
+
+// gdal_merge.py stacks the band files in a step of its own: MRTSwath's band files are stacked.
+bool StacksWithGdal(const BatchJob& job);
 
 // A script of the GDAL installation that makes the environment every program of the run starts
 // in, run once before the settings of RunEnvironment: QGIS's and OSGeo4W's o4w_env.bat.

@@ -32,9 +32,10 @@ struct ScriptStep {
     std::string progress;
     std::vector<std::string> preparations;  // lines that run before the call
     std::string command;
-    std::string move;                   // runs once the call succeeded; may be empty
-    std::string movedFrom;              // what the move takes away: a move that failed leaves it
-    std::string_view tally;             // counts the successes: "reprojected", "stacked"
+    std::string move;       // runs once the call succeeded; may be empty
+    std::string movedFrom;  // what the move takes away: a move that failed leaves it
+    // Count the successes: "reprojected" or "stacked"; both for the engine's call, which stacks.
+    std::vector<std::string_view> tallies;
     std::string failure;                // what the summary names when the call fails
     std::vector<std::string> removals;  // removal lines
 };

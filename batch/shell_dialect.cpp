@@ -68,8 +68,10 @@ void ShellDialect::AppendStep(std::vector<std::string>& lines, const ScriptStep&
     if (step.afterReprojection) lines.push_back("if [ -z \"${" + FailureMark(step.granule) + "-}\" ]; then");
     lines.push_back(indent + "printf '%s\\n' " + Quote(step.progress));
     lines.push_back(indent + "if " + ShellCommandList(step) + "; then");
-    const std::string tally = "tervanta_" + std::string(step.tally);
-    lines.push_back(indent + "  " + tally + "=$((" + tally + " + 1))");
+    for (const std::string_view counted : step.tallies) {
+        const std::string tally = "tervanta_" + std::string(counted);
+        lines.push_back(indent + "  " + tally + "=$((" + tally + " + 1))");
+    }
     for (const std::string& removal : step.removals) lines.push_back(indent + "  " + removal);
     lines.push_back(indent + "else");
     lines.push_back(indent + "  tervanta_failure " + std::to_string(step.granule) + ' ' + Quote(step.failure));

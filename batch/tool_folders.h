@@ -14,6 +14,13 @@ inline constexpr std::string_view kSwath2gridProgram = "swath2grid.exe";
 inline constexpr std::string_view kSwath2gridProgram = "swath2grid";
 #endif
 
+// Tervanta's own reprojection engine, installed beside the tool's programs.
+#ifdef _WIN32
+inline constexpr std::string_view kEngineProgram = "tervanta-swath.exe";
+#else
+inline constexpr std::string_view kEngineProgram = "tervanta-swath";
+#endif
+
 // Either platform's separator, since a batch for cmd may be made on Linux.
 constexpr bool IsFolderSeparator(char c) { return c == '\\' || c == '/'; }
 

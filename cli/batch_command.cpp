@@ -39,6 +39,10 @@ constexpr std::string_view kHelpDetail =
     "  --resolution VALUE  output pixel size in metres, or degrees for geographic;\n"
     "                      empty keeps the granules' own (default: the product's\n"
     "                      entry of 250, 500, 1000 or 0.002, 0.004, 0.008)\n"
+    "  --engine NAME       what reprojects: tervanta, Tervanta's own engine\n"
+    "                      tervanta-swath, which also stacks the bands, or mrtswath,\n"
+    "                      MRTSwath's swath2grid with gdal_merge.py (default: mrtswath\n"
+    "                      when --mrt or --gdal is given, else tervanta)\n"
     "  --mrt DIR           folder of swath2grid (default: empty)\n"
     "  --gdal DIR          folder of gdal_merge.py (default: empty)\n"
     "  --north N --east E --south S --west W   corner texts as typed (default: 0)\n"
@@ -122,6 +126,7 @@ struct NamedChoices {
     std::string productType;
     std::string projection = "albers";
     std::string script;
+    std::optional<std::string> engine;
     std::optional<std::string> bands;
     std::optional<std::string> resolution;
     std::optional<std::string> jobs;
@@ -136,6 +141,7 @@ std::string* TextOption(std::string_view option, BatchJob& job, NamedChoices& ch
     if (option == "--product") return &choices.productType;
     if (option == "--projection") return &choices.projection;
     if (option == "--script") return &choices.script;
+    if (option == "--engine") return &choices.engine.emplace();
     if (option == "--bands") return &choices.bands.emplace();
     if (option == "--resolution") return &choices.resolution.emplace();
     if (option == "--jobs") return &choices.jobs.emplace();
@@ -247,6 +253,16 @@ std::variant<Request, UsageError> ParseArguments(std::span<const std::string> ar
         return UsageError{"unknown script " + choices.script + " (choose bat, sh or slurm)"};
     }
     if (std::optional<UsageError> error = ApplySlurmChoices(choices, job)) return *error;
+    // An analyst who names MRTSwath's or GDAL's folder means those tools.
+    const bool mrtSwathNamed = !job.mrtDir.empty() || !job.mergeDir.empty();
+    const std::string engine = choices.engine.value_or(mrtSwathNamed ? "mrtswath" : "tervanta");
+    if (engine == "tervanta") {
+        job.engine = ReprojectionEngine::Tervanta;
+    } else if (engine == "mrtswath") {
+        job.engine = ReprojectionEngine::MrtSwath;
+    } else {
+        return UsageError{"unknown engine " + engine + " (choose tervanta or mrtswath)"};
+    }
 
     if (run.requested && job.scriptFlavour == ScriptFlavour::Slurm) {
         return UsageError{
@@ -301,8 +317,10 @@ int ExitStatus(RunOutcome outcome) {
 
 }  // namespace
 
-int RunBatchCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+int RunBatchCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                    const std::string& enginePath) {
     BatchJob job;
+    job.enginePath = enginePath;
     RunRequest run;
     const auto parsed = ParseArguments(arguments, job, run);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {

@@ -154,7 +154,8 @@ void GranuleRun::CallEnded(bool succeeded, const QString& outcome) {
         return;
     }
     const bool reprojection = step_ == StepKind::Reprojection;
-    (reprojection ? report_.reprojected : report_.stacked) = true;
+    if (reprojection) report_.reprojected = true;
+    if (steps_.MovesStackAfter(step_)) report_.stacked = true;
     RemoveFiles(reprojection ? steps_.afterReprojection : steps_.afterStacking);
     if (reprojection && steps_.stacking) {
         // Not from within the handler of the call that just ended: QProcess is still closing it.
@@ -168,8 +169,8 @@ void GranuleRun::CallEnded(bool succeeded, const QString& outcome) {
 // A step that exited 0 leaves its outputs under their final names, on the disk, and recorded.
 // Empty on success, else why the step cannot count as finished.
 QString GranuleRun::FinishStep() {
-    const bool stacking = step_ == StepKind::Stacking;
-    if (stacking) {
+    const bool movesStack = steps_.MovesStackAfter(step_);
+    if (movesStack) {
         const QString partial = FromStd(steps_.partialStack);
         const QString stack = FromStd(steps_.stack);
         QString error = SyncToDisk(partial);
@@ -179,8 +180,8 @@ QString GranuleRun::FinishStep() {
         // Without a stack the band files are what the granule leaves.
         for (const std::string& output : steps_.reprojection.outputs) SyncToDisk(FromStd(output));
     }
-    const std::span<const std::string> left = stacking ? std::span<const std::string>(&steps_.stack, 1)
-                                                       : std::span<const std::string>(steps_.reprojection.outputs);
+    const std::span<const std::string> left = movesStack ? std::span<const std::string>(&steps_.stack, 1)
+                                                         : std::span<const std::string>(steps_.reprojection.outputs);
     for (const std::string& output : left) {
         report_.largestOutput = std::max(report_.largestOutput, QFileInfo(FromStd(output)).size());
     }

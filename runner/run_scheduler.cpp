@@ -37,6 +37,7 @@ RunScheduler::RunScheduler(BatchRunner& runner, const BatchJob& job, const RunOp
       launcher_(job_),
       jobs_(JobCount(options, job.granuleCount)),
       stepTimeLimit_(options.stepTimeLimit) {
+    launcher_.SetCallsAtOnce(jobs_);
     progress_.total = job_.granuleCount;
     tally_.granuleCount = job_.granuleCount;
     tally_.stacking = job_.stackBands;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 
 #include "batch/batch_job.h"
 #include "runner/environment_script.h"
@@ -64,6 +65,11 @@ LaunchCommand ToolLauncher::CommandFor(const ToolCall& call) const {
     if (python) command.arguments.append(QDir::toNativeSeparators(script));
     for (const CallArgument& argument : call.arguments)
         command.arguments.append(QString::fromStdString(argument.Text()));
+    if (call.sharesCores) {
+        // Granules at once times threads each never exceeds the cores.
+        const int threads = std::max(1, QThread::idealThreadCount() / static_cast<int>(callsAtOnce_));
+        command.arguments.append(QStringLiteral("-threads=%1").arg(threads));
+    }
 
     command.program = Resolve(program);
     if (python && !environmentError_.isEmpty()) {

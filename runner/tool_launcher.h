@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 #include "batch/run_plan.h"
 
@@ -26,6 +27,8 @@ public:
     explicit ToolLauncher(const BatchJob& job);
 
     const QProcessEnvironment& Environment() const { return environment_; }
+    // How many calls run side by side: a call that spreads over the cores gets its share of them.
+    void SetCallsAtOnce(std::size_t calls) { callsAtOnce_ = std::max<std::size_t>(calls, 1); }
     LaunchCommand CommandFor(const ToolCall& call) const;
 
 private:
@@ -36,6 +39,7 @@ private:
     QProcessEnvironment environment_;
     QString environmentError_;  // why the GDAL installation's environment could not be made
     QStringList searchPath_;
+    std::size_t callsAtOnce_ = 1;
 };
 
 // The interpreter that runs gdal_merge.py where the GDAL installation has none of its own, as

@@ -7,4 +7,4 @@ mapfile -t packages < scripts/build-packages.txt
 scripts/ensure-packages.sh "${packages[@]}"
 cmake --preset dev >/dev/null
 cmake --build --preset dev
-exec build/dev/app/tervanta
+exec build/dev/bin/tervanta

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "batch/build_info.h"
+#include "cli/installed_engine.h"
 #include "tests/support/temp_folder.h"
 
 namespace tervanta {
@@ -146,6 +147,38 @@ TEST_F(BatchCommandTest, ReportsRunErrorsOnStandardErrorWithStatusTwo) {
     EXPECT_NE(result.err.find("missing"), std::string::npos);
 }
 
+struct EngineCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool callsTheEngine;
+    friend void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EngineChoiceTest : public BatchCommandTest, public ::testing::WithParamInterface<EngineCase> {};
+
+// Naming MRTSwath's or GDAL's folder means those tools; otherwise Tervanta's own engine runs.
+TEST_P(EngineChoiceTest, CallsTheEngineInstalledBesideTheProgramUnlessMrtSwathIsMeant) {
+    std::vector<std::string> arguments{"--product", "MOD021KM", "--script", "sh"};
+    arguments.insert(arguments.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+    arguments.push_back(FolderArgument());
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(RunBatchCommand(arguments, out, err, "/opt/tervanta/tervanta-swath"), 0) << err.str();
+    const std::string script = folder.Read("process-modis.sh");
+    EXPECT_EQ(script.find("'/opt/tervanta/tervanta-swath' -pf=") != std::string::npos, GetParam().callsTheEngine)
+        << script;
+    EXPECT_EQ(script.find("MRTDATADIR") == std::string::npos, GetParam().callsTheEngine) << script;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, EngineChoiceTest,
+    ::testing::Values(EngineCase{"NoToolFolders", {}, true},
+                      EngineCase{"MrtSwathFolder", {"--mrt", "/opt/MRTSwath/bin"}, false},
+                      EngineCase{"GdalFolder", {"--gdal", "/usr/bin"}, false},
+                      EngineCase{"EngineAsked", {"--engine", "tervanta", "--mrt", "/opt/MRTSwath/bin"}, true},
+                      EngineCase{"MrtSwathAsked", {"--engine=mrtswath"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct UsageCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -180,6 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownScript",
                   {"--product", "MOD14", "--script", "ps1", "dir"},
                   "unknown script ps1 (choose bat, sh or slurm)"},
+        UsageCase{"UnknownEngine",
+                  {"--product", "MOD14", "--engine", "gdalwarp", "dir"},
+                  "unknown engine gdalwarp (choose tervanta or mrtswath)"},
         UsageCase{"NoSourceFolder", {"--product", "MOD14"}, "SOURCE_DIR is missing"},
         UsageCase{"TwoSourceFolders", {"--product", "MOD14", "a", "b"}, "only one SOURCE_DIR is taken"},
         UsageCase{"RunOfASlurmJobArray",
@@ -206,6 +242,14 @@ TEST(BatchCommand, PrintsHelpAndVersion) {
     const CommandResult version = RunCommand({"--version"});
     EXPECT_EQ(version.out, "tervanta-batch " + std::string(kVersion) + "\n");
 }
+
+#ifdef __linux__
+// The system names the running program, whatever name it was started by.
+TEST(InstalledEngine, LiesBesideTheRunningProgram) {
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_EQ(EngineBesideProgram("tervanta-batch"), (self.parent_path() / "tervanta-swath").string());
+}
+#endif
 
 }  // namespace
 }  // namespace tervanta

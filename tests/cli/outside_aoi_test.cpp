@@ -20,7 +20,7 @@ protected:
     OutsideAoiCommand() { testing::CopyHdfFolder("granules", folder.path()); }
 
     std::string Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), {"--product", "MOD021KM", "--script", "sh"});
+        arguments.insert(arguments.begin(), {"--product", "MOD021KM", "--script", "sh", "--engine", "mrtswath"});
         arguments.push_back(folder.path().string());
         std::ostringstream out;
         std::ostringstream err;

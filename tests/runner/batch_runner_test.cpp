@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -367,6 +368,39 @@ TEST_F(BatchRunnerTest, RerunRedoesAnUnfinishedGranuleFromTheStartAndRemovesItsS
     EXPECT_EQ(CallsMentioning(GranuleName(0)).size(), 1u) << "redone from the reprojection";
     EXPECT_FALSE(Exists(PartialStackFile(0)));
     EXPECT_EQ(Read(StackFile(0)), "written by the tool stand-in\n");
+}
+
+TEST_F(BatchRunnerTest, TheEngineStacksInItsOwnCallWithItsShareOfTheCoresAndARerunSkipsItsGranules) {
+    AddGranules(3);
+    const auto engine = [this](BatchJob& job) {
+        job.engine = ReprojectionEngine::Tervanta;
+        job.enginePath = (mrtBin / std::string(kEngineProgram)).string();
+    };
+    const RunRecord run = Run(CreateJob(engine), 2);
+
+    EXPECT_EQ(run.result.summary.toStdString(),
+              "Finished: reprojected 3 of 3 granules, stacked 3 of 3. Nothing failed.");
+    const std::string threads = "-threads=" + std::to_string(std::max(1, QThread::idealThreadCount() / 2));
+    const std::vector<CallRecord> calls = Calls();
+    ASSERT_EQ(calls.size(), 3u);
+    for (int granule = 0; granule < 3; ++granule) {
+        EXPECT_TRUE(Exists(StackFile(granule)));
+        EXPECT_FALSE(Exists(PartialStackFile(granule)));
+        EXPECT_FALSE(Exists(BandFile(granule, 0)));
+        EXPECT_FALSE(Exists(ParameterFile(granule)));
+    }
+    for (const CallRecord& call : calls) {
+        EXPECT_EQ(call.program, "tervanta-swath");
+        EXPECT_EQ(call.arguments.back(), threads);
+        EXPECT_EQ(call.environment.at("MRTDATADIR"), std::nullopt) << "the engine needs no MRTSwath data folder";
+    }
+
+    ForgetCalls();
+    const RunRecord rerun = Run(CreateJob(engine), 2);
+    EXPECT_EQ(rerun.result.alreadyDone, 3u);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(rerun.result.summary.toStdString(),
+              "Finished: reprojected 3 of 3 granules, stacked 3 of 3. Nothing failed.");
 }
 
 TEST_F(BatchRunnerTest, AnEmptyJobFinishesAfterStartReturns) {

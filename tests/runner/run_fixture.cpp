@@ -92,6 +92,8 @@ void RunFixture::PlaceIn(const std::string& folderName) {
     fs::create_directories(mrtBin.parent_path() / "data");
     fs::create_directories(gdalBin);
     fs::copy_file(TERVANTA_TOOL_STANDIN, mrtBin / std::string(kSwath2gridProgram));
+    // Beside swath2grid, so that the fixture's steering files and call records serve it too.
+    fs::copy_file(TERVANTA_TOOL_STANDIN, mrtBin / std::string(kEngineProgram));
     fs::copy_file(TERVANTA_TOOL_STANDIN, gdalBin / pythonName);
     std::ofstream(gdalBin / "gdal_merge.py") << "# stands in for GDAL's script; the Python stand-in only names it\n";
 }

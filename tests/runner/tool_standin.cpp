@@ -1,10 +1,11 @@
-// Stands in for swath2grid and for Python running gdal_merge.py when the runner is tested or
+// Stands in for swath2grid, tervanta-swath and Python running gdal_merge.py when the runner is tested or
 // timed. Each call leaves a record in calls/ beside the program, a file of its own so calls running
 // at once never share one: the program's name, its arguments, its working folder, the environment
 // the outside tools read, and its start and end in microseconds of the system clock.
 //
 // Given -pf=FILE it writes the band files that swath2grid would write for that parameter file;
-// given -o STACK BAND... -separate it checks that the band files exist and writes the stack. Files
+// given -o STACK BAND... -separate it checks that the band files exist and writes the stack; given
+// -stack=STACK it writes the stack in place of the band files, and both with -keep-bands. Files
 // beside the program steer it: fail-on.txt (a call one of whose arguments holds one of its lines
 // fails with exit status 1 after its first output, as a call that broke off midway), hang-on.txt
 // (such a call hangs after its first output until it is ended), sleep-ms.txt (sleeps that long
@@ -174,14 +175,22 @@ struct Outputs {
 
 Outputs OutputsOf(const std::vector<std::string>& arguments) {
     Outputs outputs;
+    std::string stack;
+    bool keepBands = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (arguments[i].starts_with("-pf=")) outputs.files = BandFiles(arguments[i].substr(4));
+        if (arguments[i].starts_with("-stack=")) stack = arguments[i].substr(7);
+        keepBands = keepBands || arguments[i] == "-keep-bands";
         if (arguments[i] == "-o" && i + 1 < arguments.size()) {
             outputs.files.push_back(arguments[i + 1]);
             for (std::size_t band = i + 2; band < arguments.size() && arguments[band] != "-separate"; ++band) {
                 if (!fs::is_regular_file(arguments[band])) outputs.missingInput = arguments[band];
             }
         }
+    }
+    if (!stack.empty()) {
+        if (!keepBands) outputs.files.clear();
+        outputs.files.push_back(stack);
     }
     return outputs;
 }
