@@ -50,6 +50,15 @@ std::string_view DefaultResolution(const ProductSpec& product, Projection projec
 const ProductSpec* FindProduct(std::string_view productType);
 const ProjectionSpec& FindProjection(Projection projection);
 
+// One granule of a run, as discovery paired it and output naming named it.
+struct Granule {
+    std::string name;         // file name without ".hdf"
+    std::string fileName;     // file name as listed
+    std::string key;          // acquisition key as it stands in the name
+    std::string geoFileName;  // MOD03 file name as listed
+    std::string outputBase;   // sourceDir + name part + "_res"
+};
+
 // The record of one run. Callers fill the inputs; CreateBatch overwrites every derived field.
 struct BatchJob {
     // Inputs. Folder texts are prefixes: they are expected to end with a path separator.
@@ -89,13 +98,7 @@ struct BatchJob {
     std::string upperLeft;   // "west north"
     std::string lowerRight;  // "east south"
     bool writeCorners = false;
-    // Parallel lists, sorted by granule name: granule i pairs with geolocation file i.
-    std::vector<std::string> granuleNames;      // file name without ".hdf"
-    std::vector<std::string> granuleFileNames;  // file name as listed
-    std::vector<std::string> granuleKeys;       // acquisition key as it stands in the name
-    std::vector<std::string> geoFileNames;      // MOD03 file name as listed
-    std::vector<std::string> outputBases;       // sourceDir + name part + "_res"
-    std::size_t granuleCount = 0;
+    std::vector<Granule> granules;  // sorted by name
     std::string batchPath;
 };
 

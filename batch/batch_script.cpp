@@ -67,7 +67,7 @@ void EmitScriptCommands(const BatchJob& job, const ScriptDialect& dialect, const
     const auto forEachStep = [&](auto fill, auto append) {
         for (const StepKind kind : {StepKind::Reprojection, StepKind::Stacking}) {
             if (kind == StepKind::Stacking && !StacksWithGdal(job)) break;
-            for (std::size_t i = 0; i < job.granuleCount; ++i) {
+            for (std::size_t i = 0; i < job.granules.size(); ++i) {
                 fill(i, kind);
                 lines.clear();
                 append(step);
@@ -78,10 +78,10 @@ void EmitScriptCommands(const BatchJob& job, const ScriptDialect& dialect, const
     forEachStep(
         [&](std::size_t i, StepKind kind) {
             PlanGranule(job, i, granule);
-            FillScriptStep(dialect, granule, job.granuleCount, kind, step);
+            FillScriptStep(dialect, granule, job.granules.size(), kind, step);
         },
         [&](const ScriptStep& each) { dialect.AppendStep(lines, each); });
-    sink(dialect.SummaryLines(job.granuleCount, job.stackBands));
+    sink(dialect.SummaryLines(job.granules.size(), job.stackBands));
     if (!dialect.NamesFailuresLineByLine()) return;
     // Naming a failure needs no call planned again.
     forEachStep(

@@ -39,14 +39,14 @@ RunMessage WriteFailed(std::string_view what, std::string_view path, std::string
     return {Kind::Error,
             std::string(what) + ' ' + Quoted(path) + " cannot be written: " + std::string(reason) +
                 ". Parameter files written: " + std::to_string(parameterFilesWritten) + " of " +
-                std::to_string(job.granuleCount) +
+                std::to_string(job.granules.size()) +
                 "; the previous script is unchanged. Make room for the file and create the batch again.",
             {}};
 }
 
 // Writes every parameter file; answers the failure, if any, with the count written before it.
 std::optional<RunMessage> WriteParameterFiles(const BatchJob& job) {
-    for (std::size_t i = 0; i < job.granuleCount; ++i) {
+    for (std::size_t i = 0; i < job.granules.size(); ++i) {
         const std::string path = ParameterFilePath(job, i);
         const std::string reason = WriteTextFile(path, GeneratedFile::ParameterFile, ParameterFileLines(job, i));
         if (!reason.empty()) return WriteFailed("The parameter file", path, reason, job, i);
@@ -119,26 +119,26 @@ std::optional<RunMessage> WriteFiles(const BatchJob& job, const ScriptRendering&
     rendering.emitCommands([&commands](const std::vector<std::string>& lines) { commands.WriteLines(lines); });
     if (commandsFile) {
         if (std::string reason = commandsFile->Close(); !reason.empty()) {
-            return failed(*commandsFile, reason, job.granuleCount);
+            return failed(*commandsFile, reason, job.granules.size());
         }
     }
-    if (std::string reason = script.Close(); !reason.empty()) return failed(script, reason, job.granuleCount);
+    if (std::string reason = script.Close(); !reason.empty()) return failed(script, reason, job.granules.size());
 
     if (!rendering.logFolderName.empty()) {
         const std::string logFolder = job.sourceDir + rendering.logFolderName;
         std::error_code error;
         fs::create_directories(logFolder, error);
-        if (error) return abandon(WriteFailed("The log folder", logFolder, error.message(), job, job.granuleCount));
+        if (error) return abandon(WriteFailed("The log folder", logFolder, error.message(), job, job.granules.size()));
     }
     // The commands go in place before the script that reads them.
     if (commandsFile) {
         if (std::string reason = commandsFile->PutInPlace(false); !reason.empty()) {
-            return failed(*commandsFile, reason, job.granuleCount);
+            return failed(*commandsFile, reason, job.granules.size());
         }
     }
     // The analyst runs the shell script as a program.
     if (std::string reason = script.PutInPlace(rendering.kind == GeneratedFile::ShellScript); !reason.empty()) {
-        return failed(script, reason, job.granuleCount);
+        return failed(script, reason, job.granules.size());
     }
     return std::nullopt;
 }
@@ -179,13 +179,13 @@ RunOutcome CreateBatch(BatchJob& job, RunReporter& reporter) {
     const FolderListing listing = job.sourceDir.empty() ? FolderListing{} : ListFolderFiles(job.sourceDir);
     if (std::optional<RunMessage> unreadable = FolderUnreadable(job, listing)) return stop(*unreadable);
     DiscoveryReport discovery = DiscoverGranules(job, listing.fileNames);
-    if (job.granuleCount == 0) {
+    if (job.granules.empty()) {
         reporter.Show({Kind::Information, std::string(kNoGranulesMessage), NothingToProcessDetail(job, discovery)});
         return RunOutcome::NoGranules;
     }
     AssignOutputBases(job);
     SkipGranulesOutsideAoi(job, discovery);
-    if (job.granuleCount == 0) {
+    if (job.granules.empty()) {
         reporter.Show({Kind::Information, std::string(kNoGranuleInAoiMessage), NothingToProcessDetail(job, discovery)});
         return RunOutcome::NoGranules;
     }

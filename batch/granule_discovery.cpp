@@ -150,10 +150,7 @@ DiscoveryReport DiscoverGranules(BatchJob& job, std::span<const std::string> fil
         return a.name != b.name ? a.name < b.name : a.fileName < b.fileName;
     });
 
-    job.granuleNames.clear();
-    job.granuleFileNames.clear();
-    job.granuleKeys.clear();
-    job.geoFileNames.clear();
+    job.granules.clear();
     // Names that differ only in case are one file on Windows, and their parameter and output
     // files would overwrite each other there.
     std::unordered_set<std::string> namesTaken;
@@ -163,12 +160,12 @@ DiscoveryReport DiscoverGranules(BatchJob& job, std::span<const std::string> fil
             skipped.push_back({std::string(granule.fileName), SkipReason::DuplicateName});
             continue;
         }
-        job.granuleNames.push_back(granule.name);
-        job.granuleFileNames.emplace_back(granule.fileName);
-        job.granuleKeys.emplace_back(AcquisitionKey(granule.fileName));
-        job.geoFileNames.emplace_back(granule.geoFileName);
+        job.granules.push_back({.name = granule.name,
+                                .fileName = std::string(granule.fileName),
+                                .key = std::string(AcquisitionKey(granule.fileName)),
+                                .geoFileName = std::string(granule.geoFileName),
+                                .outputBase = {}});
     }
-    job.granuleCount = job.granuleNames.size();
     return report;
 }
 

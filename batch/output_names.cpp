@@ -15,11 +15,11 @@ constexpr std::size_t kTimeStart = 9;   // 0520 in A2010183.0520
 constexpr std::size_t kTimeLength = 4;
 
 std::string AcquisitionDate(const BatchJob& job, std::size_t granule) {
-    return job.granuleKeys[granule].substr(0, kDateLength);
+    return job.granules[granule].key.substr(0, kDateLength);
 }
 
 std::string AcquisitionDateAndTime(const BatchJob& job, std::size_t granule) {
-    const std::string& key = job.granuleKeys[granule];
+    const std::string& key = job.granules[granule].key;
     const std::string time = key.size() > kTimeStart ? key.substr(kTimeStart, kTimeLength) : "";
     return AcquisitionDate(job, granule) + '_' + time;
 }
@@ -30,8 +30,8 @@ using NamePart = std::function<std::string(const BatchJob&, std::size_t)>;
 // name too short for its key may bring an extension into the date part.
 bool FitsEveryGranule(const BatchJob& job, const NamePart& part) {
     std::unordered_set<std::string> seen;
-    seen.reserve(job.granuleCount);
-    for (std::size_t i = 0; i < job.granuleCount; ++i) {
+    seen.reserve(job.granules.size());
+    for (std::size_t i = 0; i < job.granules.size(); ++i) {
         const std::string name = part(job, i);
         if (!seen.insert(ToUpperAscii(name)).second) return false;
         if (FindTextProblem(job.sourceDir + name + "_res", kNoOutputExtension)) return false;
@@ -51,28 +51,26 @@ std::string SdsFileLabel(std::string sdsName) {
 }  // namespace
 
 void AssignOutputBases(BatchJob& job) {
-    NamePart naming = [](const BatchJob& j, std::size_t i) { return j.granuleNames[i]; };
+    NamePart naming = [](const BatchJob& j, std::size_t i) { return j.granules[i].name; };
     for (const NamePart& shorter : {NamePart(AcquisitionDate), NamePart(AcquisitionDateAndTime)}) {
         if (FitsEveryGranule(job, shorter)) {
             naming = shorter;
             break;
         }
     }
-    job.outputBases.clear();
-    job.outputBases.reserve(job.granuleCount);
-    for (std::size_t i = 0; i < job.granuleCount; ++i) {
-        job.outputBases.push_back(job.sourceDir + naming(job, i) + "_res");
+    for (std::size_t i = 0; i < job.granules.size(); ++i) {
+        job.granules[i].outputBase = job.sourceDir + naming(job, i) + "_res";
     }
 }
 
 std::string ParameterFilePath(const BatchJob& job, std::size_t granule) {
-    return job.sourceDir + job.granuleNames[granule] + ".prm";
+    return job.sourceDir + job.granules[granule].name + ".prm";
 }
 
-std::string StackPath(const BatchJob& job, std::size_t granule) { return job.outputBases[granule] + ".tif"; }
+std::string StackPath(const BatchJob& job, std::size_t granule) { return job.granules[granule].outputBase + ".tif"; }
 
 std::string PartialStackPath(const BatchJob& job, std::size_t granule) {
-    return job.outputBases[granule] + ".partial.tif";
+    return job.granules[granule].outputBase + ".partial.tif";
 }
 
 void BandFilePaths(const BatchJob& job, std::size_t granule, std::vector<std::string>& paths) {
@@ -80,7 +78,7 @@ void BandFilePaths(const BatchJob& job, std::size_t granule, std::vector<std::st
     paths.resize(job.selectedBands.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         std::string& path = paths[i];
-        path.assign(job.outputBases[granule]).append("_").append(label);
+        path.assign(job.granules[granule].outputBase).append("_").append(label);
         if (job.bandCount > 1) path.append("_b").append(std::to_string(job.selectedBands[i] - 1));
         path.append(".tif");
     }

@@ -18,8 +18,8 @@ std::string SdsLineValue(const BatchJob& job) {
 
 std::vector<std::string> ParameterFileLines(const BatchJob& job, std::size_t granule) {
     std::vector<std::string> lines{
-        "INPUT_FILENAME = " + job.sourceDir + job.granuleFileNames[granule],
-        "GEOLOCATION_FILENAME = " + job.sourceDir + job.geoFileNames[granule],
+        "INPUT_FILENAME = " + job.sourceDir + job.granules[granule].fileName,
+        "GEOLOCATION_FILENAME = " + job.sourceDir + job.granules[granule].geoFileName,
         "INPUT_SDS_NAME = " + SdsLineValue(job),
         "OUTPUT_SPATIAL_SUBSET_TYPE = LAT_LONG",
     };
@@ -27,7 +27,7 @@ std::vector<std::string> ParameterFileLines(const BatchJob& job, std::size_t gra
         lines.push_back("OUTPUT_SPACE_UPPER_LEFT_CORNER (LONG LAT) =  " + job.upperLeft);
         lines.push_back("OUTPUT_SPACE_LOWER_RIGHT_CORNER (LONG LAT) = " + job.lowerRight);
     }
-    lines.push_back("OUTPUT_FILENAME = " + job.outputBases[granule]);
+    lines.push_back("OUTPUT_FILENAME = " + job.granules[granule].outputBase);
     lines.push_back("OUTPUT_FILE_FORMAT = GEOTIFF_FMT");
     lines.push_back("KERNEL_TYPE (CC/BI/NN) = NN");
     lines.push_back("OUTPUT_PROJECTION_NUMBER = " + job.projectionName);

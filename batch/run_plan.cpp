@@ -94,12 +94,12 @@ std::vector<EnvironmentSetting> RunEnvironment(const BatchJob& job) {
 
 void NameGranule(const BatchJob& job, std::size_t index, GranuleSteps& steps) {
     steps.number = index + 1;
-    steps.granuleName = job.granuleNames[index];
+    steps.granuleName = job.granules[index].name;
 }
 
 void PlanGranule(const BatchJob& job, std::size_t index, GranuleSteps& steps) {
     NameGranule(job, index, steps);
-    steps.granuleFile.assign(job.sourceDir).append(job.granuleFileNames[index]);
+    steps.granuleFile.assign(job.sourceDir).append(job.granules[index].fileName);
     steps.stack = StackPath(job, index);
     steps.stackName.assign(steps.stack, job.sourceDir.size());
 

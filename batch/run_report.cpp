@@ -61,7 +61,7 @@ void AppendSkipped(std::string& detail, const BatchJob& job, const DiscoveryRepo
 std::string DoneDetail(const BatchJob& job, const DiscoveryReport& report, const std::vector<std::string>& warnings) {
     std::string detail;
     for (const std::string& warning : warnings) detail += "Warning: " + warning + '\n';
-    detail += "Parameter files written: " + std::to_string(job.granuleCount) + "\nScript: " + job.batchPath;
+    detail += "Parameter files written: " + std::to_string(job.granules.size()) + "\nScript: " + job.batchPath;
     if (const std::string gdal = GdalInstallationText(job.gdal); !gdal.empty()) detail += '\n' + gdal;
     AppendSkipped(detail, job, report);
     return detail;

@@ -35,7 +35,7 @@ std::string SbatchQuoted(std::string_view text) {
 }
 
 std::string ArrayRange(const BatchJob& job) {
-    std::string range = "1-" + std::to_string(job.granuleCount);
+    std::string range = "1-" + std::to_string(job.granules.size());
     if (job.slurm.maxRunningTasks > 0) range += '%' + std::to_string(job.slurm.maxRunningTasks);
     return range;
 }
@@ -126,14 +126,14 @@ void EmitSlurmTasks(const BatchJob& job, const ScriptLineSink& sink) {
     GranuleSteps granule;
     ScriptStep step;
     std::vector<std::string> line(1);
-    for (std::size_t i = 0; i < job.granuleCount; ++i) {
+    for (std::size_t i = 0; i < job.granules.size(); ++i) {
         PlanGranule(job, i, granule);
         std::string& text = line.front();
         text.clear();
         shell.AppendQuoted(text, workFolder + granule.granuleName);
         for (const StepKind kind : {StepKind::Reprojection, StepKind::Stacking}) {
             if (kind == StepKind::Stacking && !granule.stacking) break;
-            FillScriptStep(shell, granule, job.granuleCount, kind, step);
+            FillScriptStep(shell, granule, job.granules.size(), kind, step);
             for (const std::string& field :
                  {step.progress, ShellCommandList(step), JoinedRemovals(step.removals), step.failure}) {
                 text.push_back(' ');

@@ -67,7 +67,7 @@ int RunCreatedBatch(const BatchJob& job, const RunRequest& request, std::ostream
     display.End();
 
     if (result.alreadyDone > 0) {
-        out << "Already done by an earlier run, skipped: " << result.alreadyDone << " of " << job.granuleCount
+        out << "Already done by an earlier run, skipped: " << result.alreadyDone << " of " << job.granules.size()
             << " granules\n";
     }
     out << result.summary.toStdString() << '\n' << std::flush;

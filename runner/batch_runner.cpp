@@ -26,7 +26,7 @@ bool BatchRunner::IsRunning() const { return scheduler_ && scheduler_->IsRunning
 
 QString BatchRunner::WorkingFolder(const BatchJob& job, std::size_t granule) {
     return QDir::toNativeSeparators(QString::fromStdString(job.sourceDir) + QStringLiteral("tervanta-run/") +
-                                    QString::fromStdString(job.granuleNames[granule]) + QLatin1Char('/'));
+                                    QString::fromStdString(job.granules[granule].name) + QLatin1Char('/'));
 }
 
 QString BatchRunner::LogPath(const BatchJob& job, std::size_t granule) {

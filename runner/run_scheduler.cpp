@@ -35,11 +35,11 @@ RunScheduler::RunScheduler(BatchRunner& runner, const BatchJob& job, const RunOp
     : runner_(runner),
       job_(job),
       launcher_(job_),
-      jobs_(JobCount(options, job.granuleCount)),
+      jobs_(JobCount(options, job.granules.size())),
       stepTimeLimit_(options.stepTimeLimit) {
     launcher_.SetCallsAtOnce(jobs_);
-    progress_.total = job_.granuleCount;
-    tally_.granuleCount = job_.granuleCount;
+    progress_.total = job_.granules.size();
+    tally_.granuleCount = job_.granules.size();
     tally_.stacking = job_.stackBands;
     ticker_.setInterval(kProgressInterval);
     connect(&ticker_, &QTimer::timeout, this, &RunScheduler::EmitProgress);
@@ -64,7 +64,7 @@ void RunScheduler::Interrupt() {
 void RunScheduler::Fill() {
     if (filling_) return;
     filling_ = true;
-    while (!Stopping() && next_ < job_.granuleCount && running_.size() < jobs_) StartGranule(next_++);
+    while (!Stopping() && next_ < job_.granules.size() && running_.size() < jobs_) StartGranule(next_++);
     filling_ = false;
     FinishWhenIdle();
 }
@@ -72,7 +72,7 @@ void RunScheduler::Fill() {
 void RunScheduler::StartGranule(std::size_t index) {
     GranuleSteps steps;
     PlanGranule(job_, index, steps);
-    auto* granule = new GranuleRun(std::move(steps), job_.granuleCount, BatchRunner::WorkingFolder(job_, index),
+    auto* granule = new GranuleRun(std::move(steps), job_.granules.size(), BatchRunner::WorkingFolder(job_, index),
                                    BatchRunner::LogPath(job_, index), launcher_, stepTimeLimit_, this);
     connect(granule, &GranuleRun::StepStarted, &runner_, &BatchRunner::StepStarted);
     connect(granule, &GranuleRun::Ended, this,
@@ -93,7 +93,7 @@ void RunScheduler::GranuleEnded(GranuleRun* granule, const GranuleReport& report
     const bool alreadyDone = report.outcome == GranuleOutcome::AlreadyDone;
     if (alreadyDone) {
         ++progress_.alreadyDone;
-        emit runner_.StepStarted(AlreadyDoneText(steps, job_.granuleCount));
+        emit runner_.StepStarted(AlreadyDoneText(steps, job_.granules.size()));
     }
     tally_.reprojected += report.reprojected || alreadyDone;
     tally_.stacked += report.stacked || (alreadyDone && job_.stackBands);
@@ -134,7 +134,7 @@ void RunScheduler::EmitProgress() {
 
 // The script names reprojection failures before stacking failures, each in the granules' order.
 void RunScheduler::FinishWhenIdle() {
-    if (finished_ || !running_.empty() || (!Stopping() && next_ < job_.granuleCount)) return;
+    if (finished_ || !running_.empty() || (!Stopping() && next_ < job_.granules.size())) return;
     finished_ = true;
     ticker_.stop();
     std::sort(failures_.begin(), failures_.end(), [](const Failure& a, const Failure& b) {
@@ -145,7 +145,7 @@ void RunScheduler::FinishWhenIdle() {
         tally_.failures.push_back(failure.failure.text.toStdString());
         result.failures.append(failure.failure);
     }
-    const bool leftUnstarted = next_ < job_.granuleCount;
+    const bool leftUnstarted = next_ < job_.granules.size();
     tally_.end = interrupted_ ? RunEnd::Interrupted : leftUnstarted ? RunEnd::Stopped : RunEnd::Finished;
     result.summary = QString::fromStdString(RunSummary(tally_));
     result.alreadyDone = progress_.alreadyDone;

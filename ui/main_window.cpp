@@ -453,10 +453,10 @@ std::vector<GranuleFiles> Form1::GranulesOfTheRun() const {
     probe.productType = appliedProduct_->productType;
     DiscoverGranules(probe, ListFolderFiles(probe.sourceDir).fileNames);
     std::vector<GranuleFiles> granules;
-    for (std::size_t i = 0; i < probe.granuleCount; ++i) {
-        const std::string& geolocation = probe.geoFileNames[i];
+    for (const Granule& granule : probe.granules) {
+        const std::string& geolocation = granule.geoFileName;
         granules.push_back(
-            {FromStd(probe.granuleFileNames[i]), PathFromUtf8(probe.sourceDir + probe.granuleFileNames[i]),
+            {FromStd(granule.fileName), PathFromUtf8(probe.sourceDir + granule.fileName),
              geolocation.empty() ? std::filesystem::path() : PathFromUtf8(probe.sourceDir + geolocation)});
     }
     return granules;

@@ -209,8 +209,8 @@ TEST_F(CreateBatchTest, HandlesAnyNumberOfGranules) {
     }
     BatchJob big = JobFor("MOD021KM", "");
     testing::PrepareGranules(big, names);
-    EXPECT_EQ(big.granuleCount, 40000u);
-    EXPECT_EQ(big.outputBases.back(), "A2039999_res");
+    EXPECT_EQ(big.granules.size(), 40000u);
+    EXPECT_EQ(big.granules.back().outputBase, "A2039999_res");
 }
 
 }  // namespace

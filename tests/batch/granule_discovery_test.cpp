@@ -35,7 +35,7 @@ struct DiscoveryCase {
 
 std::vector<Pair> PairsOf(const BatchJob& job) {
     std::vector<Pair> pairs;
-    for (std::size_t i = 0; i < job.granuleCount; ++i) pairs.push_back({job.granuleNames[i], job.geoFileNames[i]});
+    for (const Granule& granule : job.granules) pairs.push_back({granule.name, granule.geoFileName});
     return pairs;
 }
 
@@ -58,7 +58,6 @@ TEST_P(DiscoveryTest, PairsEachGranuleWithTheGeolocationFileOfItsKey) {
     const std::vector<Skip> skips = Discover(job, GetParam().listing);
 
     EXPECT_EQ(PairsOf(job), GetParam().pairs);
-    EXPECT_EQ(job.granuleCount, job.granuleNames.size());
     EXPECT_EQ(skips, expectedSkips);
 }
 
@@ -168,17 +167,18 @@ TEST(DiscoverGranules, SortsGranulesByNameAndKeepsGeolocationParallel) {
                                               "MOD03.A2010183.0520.005.1.hdf", "MOD021KM.A2010183.0520.005.9.hdf"});
     EXPECT_EQ(PairsOf(job), (std::vector<Pair>{{"MOD021KM.A2010183.0520.005.9", "MOD03.A2010183.0520.005.1.hdf"},
                                                {"MOD021KM.A2010184.0520.005.9", "MOD03.A2010184.0520.005.1.hdf"}}));
-    EXPECT_EQ(job.granuleKeys, (std::vector<std::string>{"A2010183.0520", "A2010184.0520"}));
-    EXPECT_EQ(job.granuleFileNames[0], "MOD021KM.A2010183.0520.005.9.hdf");
+    ASSERT_EQ(job.granules.size(), 2u);
+    EXPECT_EQ(job.granules[0].key, "A2010183.0520");
+    EXPECT_EQ(job.granules[1].key, "A2010184.0520");
+    EXPECT_EQ(job.granules[0].fileName, "MOD021KM.A2010183.0520.005.9.hdf");
 }
 
-TEST(DiscoverGranules, EmptiesTheListsOfAnEarlierRun) {
+TEST(DiscoverGranules, EmptiesTheGranulesOfAnEarlierRun) {
     BatchJob job;
     job.productType = "MOD021KM";
     DiscoverGranules(job, std::vector<std::string>{k021KM, kGeo});
     DiscoverGranules(job, std::vector<std::string>{k021KM});
-    EXPECT_EQ(job.granuleCount, 0u);
-    EXPECT_TRUE(job.granuleNames.empty() && job.geoFileNames.empty() && job.granuleKeys.empty());
+    EXPECT_TRUE(job.granules.empty());
 }
 
 TEST(GranuleName, DropsEveryHdfExtensionInAnyCase) {

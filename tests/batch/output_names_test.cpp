@@ -18,12 +18,18 @@ struct NamingCase {
     friend void PrintTo(const NamingCase& c, std::ostream* os) { *os << c.name; }
 };
 
+std::vector<std::string> OutputBasesOf(const BatchJob& job) {
+    std::vector<std::string> bases;
+    for (const Granule& granule : job.granules) bases.push_back(granule.outputBase);
+    return bases;
+}
+
 class OutputNamingTest : public ::testing::TestWithParam<NamingCase> {};
 
 TEST_P(OutputNamingTest, GivesEveryGranuleItsOwnOutputBase) {
     BatchJob job = JobFor(GetParam().productType, "D:\\modis\\");
     PrepareGranules(job, GetParam().listing);
-    EXPECT_EQ(job.outputBases, GetParam().outputBases);
+    EXPECT_EQ(OutputBasesOf(job), GetParam().outputBases);
 }
 
 INSTANTIATE_TEST_SUITE_P(

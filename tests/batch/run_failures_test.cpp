@@ -210,8 +210,8 @@ TEST_F(RunFailureTest, UnreadableNamesAreSkippedAndReportedWhileTheOthersRun) {
                      "MOD021KM.A2010203.0520.005.\xE4\xB8\xAD.hdf", "MOD03.A2010203.0520.005.2010183123456.hdf",
                      "\xE4\xB8\xAD.txt"});
     ASSERT_EQ(Run(), RunOutcome::Done);
-    EXPECT_EQ(job.granuleCount, 3u);
-    EXPECT_EQ(job.granuleNames.front(), "MOD021KM.A2010101.0520.005.2010183141919");
+    EXPECT_EQ(job.granules.size(), 3u);
+    EXPECT_EQ(job.granules.front().name, "MOD021KM.A2010101.0520.005.2010183141919");
     const std::string& detail = reporter.messages.back().detail;
     EXPECT_NE(detail.find("Skipped, a name that swath2grid or cmd cannot read as it stands (3): "), std::string::npos)
         << detail;
@@ -226,7 +226,7 @@ TEST_F(RunFailureTest, UnreadableNamesAreSkippedAndReportedWhileTheOthersRun) {
 TEST_F(RunFailureTest, DuplicateGranuleNamesKeepTheFirstInNameOrderAndReportTheOther) {
     folder.AddFiles({"MOD021KM.A2010101.0520.005.2010183141919.HDF"});
     ASSERT_EQ(Run(), RunOutcome::Done);
-    EXPECT_EQ(job.granuleCount, 3u);
+    EXPECT_EQ(job.granules.size(), 3u);
     EXPECT_NE(reporter.messages.back().detail.find("Skipped, the same granule name as a file listed before it (1): "
                                                    "MOD021KM.A2010101.0520.005.2010183141919.hdf"),
               std::string::npos)

@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DoneDetail, NamesTheFirstFewSkippedFilesThenCountsTheRest) {
     BatchJob job = JobFor("MOD021KM", "/data/");
-    job.granuleCount = 4;
+    job.granules.resize(4);
     job.batchPath = "/data/!process-modis.bat";
     DiscoveryReport report;
     for (int i = 1; i <= 8; ++i)

@@ -80,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AssignOutputBases(job);
 
     std::unordered_set<std::string> outputBases;
-    for (std::size_t i = 0; i < job.granuleCount; ++i) {
-        Require(
-            ToUpperAscii(AcquisitionKey(job.granuleFileNames[i])) == ToUpperAscii(AcquisitionKey(job.geoFileNames[i])),
-            "pair of different keys", job.granuleFileNames[i]);
-        Require(outputBases.insert(ToUpperAscii(job.outputBases[i])).second, "shared output base", job.outputBases[i]);
+    for (std::size_t i = 0; i < job.granules.size(); ++i) {
+        const Granule& granule = job.granules[i];
+        Require(ToUpperAscii(AcquisitionKey(granule.fileName)) == ToUpperAscii(AcquisitionKey(granule.geoFileName)),
+                "pair of different keys", granule.fileName);
+        Require(outputBases.insert(ToUpperAscii(granule.outputBase)).second, "shared output base", granule.outputBase);
         RequireReadable(GeneratedFile::ParameterFile, ParameterFileLines(job, i));
     }
     for (const ScriptFlavour flavour : {ScriptFlavour::Batch, ScriptFlavour::Shell}) {
