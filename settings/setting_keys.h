@@ -23,6 +23,10 @@ inline constexpr SettingKey kStepTimeLimitSetting{"Keys", "StepTimeLimit"};
 // "0" when a run keeps the granules whose footprint misses the AOI; checked otherwise.
 inline constexpr SettingKey kSkipOutsideAoiSetting{"Keys", "SkipOutsideAoi"};
 
+// What reprojects: "tervanta", Tervanta's own engine, or "mrtswath"; until a run stores it, a start
+// chooses MRTSwath only where it is stored or found.
+inline constexpr SettingKey kEngineSetting{"Keys", "Engine"};
+
 // The AOI window's size when it was last hidden, as "880x620".
 inline constexpr SettingKey kAoiWindowSizeSetting{"Windows", "AOI Size"};
 

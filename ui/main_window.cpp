@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +120,9 @@ Form1::Form1(SettingsStore& store, DesktopServices& desktop) : store_(store), de
     ConnectHandlers();
     FindToolsWhereNoneStored();
     Form_Load();
+    cmbEngine->setCurrentIndex(cmbEngine->findData(
+        InitialEngine() == ReprojectionEngine::Tervanta ? QStringLiteral("tervanta") : QStringLiteral("mrtswath")));
+    cmbEngine_Click();
     bool stored = false;
     const int jobs = store_.ReadSetting(kJobsSetting).toInt(&stored);
     spnJobs->setValue(stored && jobs > 0 ? jobs : DefaultJobs());
@@ -129,6 +134,12 @@ Form1::~Form1() = default;
 
 void Form1::CreateControls() {
     WidgetFactory make(this);
+    lblEngine = make.Label("lblEngine", "Reproject with:");
+    cmbEngine = make.ComboBox("cmbEngine", false, lblEngine);
+    cmbEngine->addItem(QStringLiteral("Tervanta's engine"), QStringLiteral("tervanta"));
+    cmbEngine->addItem(QStringLiteral("MRTSwath (swath2grid)"), QStringLiteral("mrtswath"));
+    cmbEngine->setToolTip(
+        QStringLiteral("Tervanta's engine reprojects and stacks the bands itself: it needs neither MRTSwath nor GDAL"));
     Label3 = make.Label("Label3", "Path to MRTSwath (swath2grid.exe)");
     txtMRTDir = make.LineEdit("txtMRTDir", {}, Label3);
     cmdBrowseMRT = make.BrowseButton("cmdBrowseMRT", "...", "Browse for swath2grid");
@@ -209,6 +220,10 @@ void Form1::ArrangeControls() {
         row->addWidget(browse);
         window->addLayout(row);
     };
+    auto* engineRow = new QHBoxLayout;
+    engineRow->addWidget(lblEngine);
+    engineRow->addWidget(cmbEngine, 1);
+    window->addLayout(engineRow);
     folderRow(Label3, txtMRTDir, cmdBrowseMRT);
     folderRow(Label1, txtSourceDir, cmdBrowseSourceDir);
     folderRow(Label7, txtFWToolsDir, cmdBrowseFWToolsDir);
@@ -284,6 +299,7 @@ void Form1::SetFocusOrder() {
                               chkSkipOutsideAoi,
                               txtFWToolsDir,
                               cmdBrowseFWToolsDir,
+                              cmbEngine,
                               spnJobs,
                               spnStepTimeLimit,
                               cmdRun,
@@ -297,6 +313,7 @@ void Form1::ConnectHandlers() {
     connect(optAlbers, &QRadioButton::clicked, this, &Form1::optAlbers_Click);
     connect(optSin, &QRadioButton::clicked, this, &Form1::optSin_Click);
     connect(cmbImgType, &QComboBox::activated, this, &Form1::cmbImgType_Click);
+    connect(cmbEngine, &QComboBox::activated, this, &Form1::cmbEngine_Click);
     connect(chkStack, &QCheckBox::clicked, this, &Form1::chkStack_Click);
     connect(cmdBrowseMRT, &QToolButton::clicked, this, &Form1::cmdBrowseMRT_Click);
     connect(cmdBrowseFWToolsDir, &QToolButton::clicked, this, &Form1::cmdBrowseFWToolsDir_Click);
@@ -357,6 +374,29 @@ void Form1::FindToolsWhereNoneStored() {
 QString Form1::StoredOrFound(const SettingKey& setting, const QString& found) const {
     const QString stored = store_.ReadSetting(setting);
     return stored.isEmpty() ? found : stored;
+}
+
+// MRTSwath cannot be had any more: it is chosen where a stored folder or the search names it.
+ReprojectionEngine Form1::InitialEngine() const {
+    const QString stored = store_.ReadSetting(kEngineSetting);
+    if (stored == QStringLiteral("tervanta")) return ReprojectionEngine::Tervanta;
+    if (stored == QStringLiteral("mrtswath")) return ReprojectionEngine::MrtSwath;
+    const bool mrtSwathKnown = !store_.ReadSetting(kResampleSetting).isEmpty() || !foundTools_.mrtFolder.isEmpty();
+    return mrtSwathKnown ? ReprojectionEngine::MrtSwath : ReprojectionEngine::Tervanta;
+}
+
+ReprojectionEngine Form1::SelectedEngine() const {
+    return cmbEngine->currentData() == QStringLiteral("tervanta") ? ReprojectionEngine::Tervanta
+                                                                  : ReprojectionEngine::MrtSwath;
+}
+
+// The engine needs neither of the outside tools' folders.
+void Form1::cmbEngine_Click() {
+    const bool mrtSwath = SelectedEngine() == ReprojectionEngine::MrtSwath;
+    for (QWidget* tool :
+         std::initializer_list<QWidget*>{Label3, txtMRTDir, cmdBrowseMRT, Label7, txtFWToolsDir, cmdBrowseFWToolsDir}) {
+        tool->setEnabled(mrtSwath);
+    }
 }
 
 void Form1::optGeogr_Click() { Form_Load(); }
@@ -471,6 +511,9 @@ void Form1::RefreshAoiStatus() {
 
 void Form1::FillJob() {
     const Form2& aoi = LoadAoiWindow();
+    job_.engine = SelectedEngine();
+    job_.enginePath =
+        ToStd(QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath()).filePath(FromStd(kEngineProgram))));
     job_.mrtDir = ToStd(txtMRTDir->text());
     job_.sourceDir = ToStd(txtSourceDir->text());
     job_.mergeDir = ToStd(txtFWToolsDir->text());
@@ -495,6 +538,7 @@ void Form1::FillJob() {
 bool Form1::PrepareJob(RunReporter& reporter) {
     store_.StoreSetting(kBandsSetting, txtBands->text());
     store_.StoreSetting(kModTypeSetting, cmbImgType->currentText());
+    store_.StoreSetting(kEngineSetting, cmbEngine->currentData().toString());
     store_.StoreSetting(kSkipOutsideAoiSetting,
                         chkSkipOutsideAoi->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     FillJob();

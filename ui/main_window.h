@@ -51,6 +51,7 @@ private slots:
     void optAlbers_Click();
     void optSin_Click();
     void cmbImgType_Click();
+    void cmbEngine_Click();
     void chkStack_Click();
     void cmdBrowseMRT_Click();
     void cmdBrowseFWToolsDir_Click();
@@ -71,6 +72,8 @@ private:
     void ConnectHandlers();
     void FindToolsWhereNoneStored();
     QString StoredOrFound(const SettingKey& setting, const QString& found) const;
+    ReprojectionEngine InitialEngine() const;
+    ReprojectionEngine SelectedEngine() const;
     void ApplyProduct(const ProductSpec& product);
     void BrowseForTool(const QString& filter, QLineEdit* field, const SettingKey& setting);
     Projection SelectedProjection() const;
@@ -96,6 +99,8 @@ private:
     // The window waits for an interrupted run to clean up before it closes.
     bool closeWhenRunEnds_ = false;
 
+    QLabel* lblEngine;
+    QComboBox* cmbEngine;
     QLabel* Label3;
     QLineEdit* txtMRTDir;
     QToolButton* cmdBrowseMRT;

@@ -4,6 +4,7 @@
 
 #include "batch/build_info.h"
 #include "batch/script_dialect.h"
+#include "batch/tool_folders.h"
 #include "tests/ui/window_fixture.h"
 
 namespace tervanta {
@@ -238,6 +239,73 @@ private slots:
         QCOMPARE(f->store.ReadSetting(kSourceDirSetting), QString());
     }
 
+    void reprojectWithChoosesMrtSwathOnlyWhereItIsStoredOrFound_data() {
+        QTest::addColumn<QString>("storedEngine");
+        QTest::addColumn<QString>("storedMrtFolder");
+        QTest::addColumn<QString>("foundMrtFolder");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("nothing stored or found") << ""
+                                                 << ""
+                                                 << ""
+                                                 << "tervanta";
+        QTest::newRow("swath2grid found") << ""
+                                          << ""
+                                          << "/opt/MRTSwath/bin/"
+                                          << "mrtswath";
+        QTest::newRow("MRTSwath folder stored") << ""
+                                                << "/opt/MRTSwath/bin/"
+                                                << ""
+                                                << "mrtswath";
+        QTest::newRow("engine stored") << "tervanta"
+                                       << "/opt/MRTSwath/bin/"
+                                       << ""
+                                       << "tervanta";
+        QTest::newRow("MRTSwath stored") << "mrtswath"
+                                         << ""
+                                         << ""
+                                         << "mrtswath";
+    }
+
+    void reprojectWithChoosesMrtSwathOnlyWhereItIsStoredOrFound() {
+        QFETCH(QString, storedEngine);
+        QFETCH(QString, storedMrtFolder);
+        QFETCH(QString, foundMrtFolder);
+        QFETCH(QString, chosen);
+        f->store.StoreSetting(kEngineSetting, storedEngine);
+        f->store.StoreSetting(kResampleSetting, storedMrtFolder);
+        f->desktop.installedTools.mrtFolder = foundMrtFolder;
+        f->Open();
+        QCOMPARE(f->Find<QComboBox>("cmbEngine")->currentData().toString(), chosen);
+        // The engine needs neither outside tool.
+        for (const char* tool : {"txtMRTDir", "cmdBrowseMRT", "txtFWToolsDir", "cmdBrowseFWToolsDir"}) {
+            QCOMPARE(f->Find<QWidget>(tool)->isEnabled(), chosen == "mrtswath");
+        }
+    }
+
+    void createBatchWithTheEngineCallsTheInstalledEngineAndStoresTheChoice() {
+        const QString folder = f->MakeGranuleFolder();
+        f->Open();
+        f->Type(f->Field("txtSourceDir"), folder);
+        auto* engine = f->Find<QComboBox>("cmbEngine");
+        engine->setCurrentIndex(engine->findData(QStringLiteral("tervanta")));
+        emit engine->activated(engine->currentIndex());
+        f->ChooseProduct("MOD021KM");
+        f->Click("start");
+
+        QCOMPARE(f->desktop.messages.size(), 1);
+        QCOMPARE(f->desktop.messages[0].text, QString("Done!"));
+        QVERIFY(!f->desktop.messages[0].detail.contains("swath2grid"));
+        QVERIFY(!f->desktop.messages[0].detail.contains("gdal_merge.py"));
+        const ScriptDialect& dialect = DialectFor(DefaultScriptFlavour());
+        const QString script = f->ReadFile(folder + QString::fromStdString(std::string(dialect.FileName())));
+        const QString installed = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + '/' +
+                                                           QString::fromStdString(std::string(kEngineProgram)));
+        QVERIFY2(script.contains(QString::fromStdString(dialect.Quote(installed.toStdString())) + " -pf="),
+                 qPrintable(script));
+        QVERIFY(!script.contains("swath2grid"));
+        QCOMPARE(f->store.ReadSetting(kEngineSetting), QString("tervanta"));
+    }
+
     void theResolutionBoxReachesEveryParameterFile() {
         const QString folder = f->MakeGranuleFolder();
         f->Open();
@@ -398,6 +466,7 @@ private slots:
                                    "chkSkipOutsideAoi",
                                    "txtFWToolsDir",
                                    "cmdBrowseFWToolsDir",
+                                   "cmbEngine",
                                    "spnJobs",
                                    "spnStepTimeLimit",
                                    "cmdRun",

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <memory>
 
+#include "settings/setting_keys.h"
 #include "settings/settings_store.h"
 #include "tests/ui/fake_desktop.h"
 #include "ui/aoi_window.h"
@@ -24,7 +25,10 @@ namespace tervanta::testing {
 
 class WindowFixture {
 public:
-    WindowFixture() : store(settingsDir.filePath("Tervanta.ini")) {}
+    // The window drives MRTSwath's tools unless a test chooses the engine or clears the choice.
+    WindowFixture() : store(settingsDir.filePath("Tervanta.ini")) {
+        store.StoreSetting(kEngineSetting, QStringLiteral("mrtswath"));
+    }
 
     Form1& Open() {
         window = std::make_unique<Form1>(store, desktop);

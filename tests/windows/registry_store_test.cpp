@@ -101,6 +101,7 @@ private slots:
                              R"(Files|FWToolsDir|REG_SZ|C:\Program Files\FWTools2.4.7\bin\)",
                              R"(Files|Resample|REG_SZ|C:\MRTSwath\bin\)",
                              "Keys|Bands|REG_SZ|1 0  1",
+                             "Keys|Engine|REG_SZ|mrtswath",
                              "Keys|MODType|REG_SZ|MOD021KM",
                              "Keys|SkipOutsideAoi|REG_SZ|1",
                              "Keys|Subset|REG_SZ|1;2;3; 4;",
