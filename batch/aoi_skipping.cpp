@@ -10,7 +10,7 @@ namespace tervanta {
 
 void SkipGranulesOutsideAoi(BatchJob& job, DiscoveryReport& report) {
     if (!job.skipOutsideAoi || !job.footprintOf) return;
-    const std::optional<LonLatBox> area = AreaOfInterest(job);
+    const std::optional<LonLatBox> area = AreaOfInterest(job.west, job.north, job.east, job.south);
     if (!area) return;
     std::erase_if(job.granules, [&](const Granule& granule) {
         const std::optional<Footprint> footprint =

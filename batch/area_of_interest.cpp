@@ -1,5 +1,6 @@
 #include "batch/area_of_interest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -39,14 +40,16 @@ void SetCorners(BatchJob& job) {
     job.writeCorners = NamesSubset(job.west, job.north, job.east, job.south);
 }
 
-std::optional<LonLatBox> AreaOfInterest(const BatchJob& job) {
-    if (!job.writeCorners) return std::nullopt;
-    const std::optional<double> west = Degrees(job.west, 180);
-    const std::optional<double> north = Degrees(job.north, 90);
-    const std::optional<double> east = Degrees(job.east, 180);
-    const std::optional<double> south = Degrees(job.south, 90);
-    if (!west || !north || !east || !south || *north < *south) return std::nullopt;
-    return LonLatBox{*west, *north, *east, *south};
+std::optional<LonLatBox> AreaOfInterest(std::string_view westText, std::string_view northText,
+                                        std::string_view eastText, std::string_view southText) {
+    if (!NamesSubset(westText, northText, eastText, southText)) return std::nullopt;
+    const std::optional<double> west = Degrees(westText, 180);
+    const std::optional<double> north = Degrees(northText, 90);
+    const std::optional<double> east = Degrees(eastText, 180);
+    const std::optional<double> south = Degrees(southText, 90);
+    if (!west || !north || !east || !south) return std::nullopt;
+    return LonLatBox{std::min(*west, *east), std::max(*north, *south), std::max(*west, *east),
+                     std::min(*north, *south)};
 }
 
 }  // namespace tervanta

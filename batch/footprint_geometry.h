@@ -7,8 +7,8 @@
 
 namespace tervanta {
 
-// The AOI as swath2grid subsets to: from west eastward to east (across the antimeridian when east
-// is less than west) and from south to north, in degrees.
+// A rectangle of longitude and latitude in degrees: from west eastward to east (across the
+// antimeridian when east is less than west) and from south to north.
 struct LonLatBox {
     double west = 0;
     double north = 0;

@@ -67,7 +67,7 @@ void DragFrames(benchmark::State& state, Qt::MouseButton button) {
     PaintedMap painted;
     painted.ZoomClosestAt(kBergen);
     const double half = kFjordsAoiSize / 2;
-    painted.Map().ShowAoi(kBergen.x() - half, kBergen.y() - half, kBergen.x() + half, kBergen.y() + half);
+    painted.Map().ShowArea(LonLatBox{kBergen.x() - half, kBergen.y() + half, kBergen.x() + half, kBergen.y() - half});
     const QPoint press = painted.Pixel(kBergen);
     QTest::mousePress(&painted.Map(), button, {}, press);
     QTest::mouseMove(&painted.Map(), press + QPoint(20, 0));
@@ -108,8 +108,7 @@ void BM_PaintMovingTheAoiOver1000Footprints(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         const double west = frame++ % 2 == 0 ? 10 : 10 + state.range(0) / 100.0;
-        painted.Map().ShowAoi(west, 40, west + 10, 50);
-        painted.Map().SetFootprintArea(LonLatBox{west, 50, west + 10, 40});
+        painted.Map().ShowArea(LonLatBox{west, 50, west + 10, 40});
         painted.Paint();
     }
 }

@@ -8,8 +8,10 @@
 #include <variant>
 #include <vector>
 
+#include "batch/ascii_text.h"
 #include "batch/build_info.h"
 #include "batch/create_batch.h"
+#include "batch/script_dialect.h"
 #include "batch/slurm_options.h"
 #include "batch/slurm_script.h"
 #include "batch/step_time_limit.h"
@@ -26,10 +28,12 @@ namespace {
 #endif
 
 constexpr std::string_view kUsage = "Usage: tervanta-batch [options] SOURCE_DIR\n";
-constexpr std::string_view kHelpDetail =
+constexpr std::string_view kHelpIntroduction =
     "\n"
-    "Writes one MRTSwath parameter file per granule in SOURCE_DIR and the script\n"
-    "\"!process-modis.bat\" that reprojects them with swath2grid and stacks their bands\n"
+    "Writes one MRTSwath parameter file per granule in SOURCE_DIR and the script\n";
+// After the name of the script this build writes by default.
+constexpr std::string_view kHelpDetail =
+    " that reprojects them with swath2grid and stacks their bands\n"
     "with gdal_merge.py. The outside tools are started only with --run.\n"
     "\n"
     "  --product TYPE      MOD02QKM, MOD02HKM, MOD021KM, MOD14 (Terra) or\n"
@@ -329,7 +333,7 @@ int RunBatchCommand(std::span<const std::string> arguments, std::ostream& out, s
     }
     switch (std::get<Request>(parsed)) {
         case Request::Help:
-            out << kUsage << kHelpDetail;
+            out << kUsage << kHelpIntroduction << Quoted(DialectFor(DefaultScriptFlavour()).FileName()) << kHelpDetail;
             return kExitDone;
         case Request::Version:
             out << "tervanta-batch " << kVersion << '\n';

@@ -11,10 +11,8 @@
 #include <QScreen>
 #include <QStringList>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "batch/area_of_interest.h"
-#include "batch/batch_job.h"
 #include "settings/settings_store.h"
 #include "ui/map/aoi_map.h"
 #include "ui/map/geo_rect.h"
@@ -32,13 +30,6 @@ const QString kMapHint = QStringLiteral(
 constexpr int kNamesListed = 6;
 // The count line and two lines of names.
 constexpr int kFootprintPanelLines = 3;
-
-std::optional<double> Degrees(const QString& text) {
-    bool number = false;
-    const double value = text.toDouble(&number);
-    if (!number || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
 
 }  // namespace
 
@@ -157,17 +148,6 @@ void Form2::ShowFootprintsRead(const std::vector<GranuleFootprint>& footprints) 
     ShowFootprintCounts();
 }
 
-void Form2::ShowFootprintArea() {
-    BatchJob corners;
-    corners.west = west().toStdString();
-    corners.north = north().toStdString();
-    corners.east = east().toStdString();
-    corners.south = south().toStdString();
-    SetCorners(corners);
-    mapAOI->SetFootprintArea(AreaOfInterest(corners));
-    if (!footprintLoader_.IsLoading()) ShowFootprintCounts();
-}
-
 void Form2::ShowFootprintCounts() {
     const FootprintOverlay& footprints = mapAOI->Footprints();
     const int total = footprints.GranuleCount();
@@ -217,15 +197,9 @@ void Form2::mapAOI_PointerMoved(double longitude, double latitude) {
 
 void Form2::ShowFieldsOnMap() {
     if (followingMap_) return;
-    ShowFootprintArea();
-    const std::optional<double> n = Degrees(north()), e = Degrees(east()), s = Degrees(south()), w = Degrees(west());
-    const bool subset =
-        NamesSubset(west().toStdString(), north().toStdString(), east().toStdString(), south().toStdString());
-    if (n && e && s && w && subset) {
-        mapAOI->ShowAoi(*w, *s, *e, *n);
-    } else {
-        mapAOI->ClearAoi();
-    }
+    mapAOI->ShowArea(
+        AreaOfInterest(west().toStdString(), north().toStdString(), east().toStdString(), south().toStdString()));
+    if (!footprintLoader_.IsLoading()) ShowFootprintCounts();
 }
 
 void Form2::RestoreSize() {

@@ -56,11 +56,9 @@ protected:
 
 private:
     void StoreSubset();
-    // The map shows the fields' rectangle while all four read as numbers that name a subset.
+    // The map shows the AOI the run would read from the fields, and the footprints that reach it.
     void ShowFieldsOnMap();
     void RestoreSize();
-    // The AOI the footprints are told apart by, read from the fields as the run reads them.
-    void ShowFootprintArea();
     void ShowFootprintsRead(const std::vector<GranuleFootprint>& footprints);
     void ShowFootprintProgress(int done, int total);
     void ShowFootprintCounts();

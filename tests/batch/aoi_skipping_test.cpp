@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 #include "batch/create_batch.h"
@@ -146,9 +147,40 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KeptCase{"SwitchedOff", [](BatchJob& job) { job.skipOutsideAoi = false; }},
                       KeptCase{"NoAoi", [](BatchJob& job) { job.west = job.north = job.east = job.south = "0"; }},
                       KeptCase{"CornersThatAreNoDegrees", [](BatchJob& job) { job.north = "sixty"; }},
-                      KeptCase{"NorthBelowSouth", [](BatchJob& job) { job.north = "30"; }},
                       KeptCase{"LatitudeBeyondThePole", [](BatchJob& job) { job.north = "95"; }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct SwappedCase {
+    const char* name;
+    std::array<const char*, 4> corners;  // west, north, east, south
+    friend void PrintTo(const SwappedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AoiSkippingSwapped : public AoiSkipping, public ::testing::WithParamInterface<SwappedCase> {};
+
+// As the AOI window draws and counts it: the box between the two longitudes and the two
+// latitudes, not one from 20 eastward round the world to 10.
+TEST_P(AoiSkippingSwapped, SkipsByTheBoxBetweenTheCorners) {
+    // At the AOI's latitudes, within the longitudes the long way round.
+    footprints[kOutside] = Quad(100, 40, 110, 50);
+    BatchJob job = Job();
+    const auto& [west, north, east, south] = GetParam().corners;
+    job.west = west;
+    job.north = north;
+    job.east = east;
+    job.south = south;
+    ASSERT_EQ(Run(job), RunOutcome::Done);
+    EXPECT_EQ(Detail(), "Parameter files written: 2\nScript: " + folder.text() +
+                            "!process-modis.bat\n"
+                            "Skipped, outside the area of interest (1): " +
+                            kOutside + "\nFootprint unknown, kept (1): " + kUnknown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corners, AoiSkippingSwapped,
+                         ::testing::Values(SwappedCase{"WestAboveEast", {"20", "50", "10", "40"}},
+                                           SwappedCase{"SouthAboveNorth", {"10", "40", "20", "50"}},
+                                           SwappedCase{"BothSwapped", {"20", "40", "10", "50"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AoiSkipping, WritesNothingWhenNoGranuleReachesTheAoi) {
     folder.Write("!process-modis.bat", "the previous script\r\n");

@@ -233,6 +233,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "--step-timeout takes minutes or HH:MM:SS, more than none, not 1:30"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(BatchCommandTest, TheHelpNamesTheScriptARunWritesWithoutScriptOption) {
+    const CommandResult run = RunCommand({"--product", "MOD021KM", FolderArgument()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string scriptLine = "\nScript: " + folder.text();
+    const std::size_t start = run.out.find(scriptLine);
+    ASSERT_NE(start, std::string::npos) << run.out;
+    const std::size_t nameStart = start + scriptLine.size();
+    const std::string script = run.out.substr(nameStart, run.out.find('\n', nameStart) - nameStart);
+    ASSERT_TRUE(folder.Has(script)) << script;
+
+    const CommandResult help = RunCommand({"--help"});
+    EXPECT_NE(help.out.find("and the script\n\"" + script + "\" that reprojects them"), std::string::npos) << help.out;
+}
+
 TEST(BatchCommand, PrintsHelpAndVersion) {
     const CommandResult help = RunCommand({"--help"});
     EXPECT_EQ(help.status, 0);

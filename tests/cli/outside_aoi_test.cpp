@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include "cli/batch_command.h"
 #include "tests/support/hdf_files.h"
@@ -49,10 +50,24 @@ TEST_F(OutsideAoiCommand, LeavesOutTheGranulesThatMissTheAoiAndNamesThem) {
     EXPECT_EQ(folder.Read("process-modis.sh").find("A2010184.1410"), std::string::npos);
 }
 
-TEST_F(OutsideAoiCommand, TakesTheGeolocationFilesGRingAndAnAoiAcrossTheAntimeridian) {
-    const std::string out = Run({"--west", "175", "--north", "30", "--east", "-175", "--south", "10"});
+// The parameter files still carry the corners as typed.
+TEST_F(OutsideAoiCommand, ReadsTheCornersTheWrongWayRoundAsTheBoxBetweenThem) {
+    const std::string inOrder = Run({"--west", "10", "--north", "60", "--east", "60", "--south", "40"});
+    const std::string swapped = Run({"--west", "60", "--north", "40", "--east", "10", "--south", "60"});
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(folder.Has("MOD021KM.A2010183.2240.061.2010183141919.prm")) << out;
+    EXPECT_EQ(swapped, inOrder);
+    EXPECT_NE(folder.Read("MOD021KM.A2010183.0520.061.2010183141919.prm").find("UPPER_LEFT_CORNER (LONG LAT) =  60 40"),
+              std::string::npos);
+}
+
+TEST_F(OutsideAoiCommand, TakesTheGeolocationFilesGRingAndAFootprintAcrossTheAntimeridian) {
+    // Either side of the antimeridian.
+    for (const auto& [west, east] : {std::pair{"178", "180"}, std::pair{"-180", "-178"}}) {
+        const std::string out = Run({"--west", west, "--north", "30", "--east", east, "--south", "10"});
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(out.starts_with(Written("2"))) << out;
+        EXPECT_EQ(out.find("A2010183.2240"), std::string::npos) << out;
+    }
     const std::string overChina = Run({"--west", "100", "--north", "40", "--east", "105", "--south", "30"});
     EXPECT_TRUE(overChina.starts_with(Written("2"))) << overChina;
     EXPECT_TRUE(folder.Has("MOD021KM.A2010184.0430.061.2010183141919.prm"));

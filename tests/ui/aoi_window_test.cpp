@@ -249,10 +249,14 @@ private slots:
         QTest::addColumn<GeoRect>("rectangle");
         QTest::newRow("numbers") << QStringList{"60.5", "50", "50", "30.25"} << true << GeoRect{30.25, 50, 50, 60.5};
         QTest::newRow("spaces around") << QStringList{" 60", "50 ", "50", "30"} << true << GeoRect{30, 50, 50, 60};
+        // As the run reads them: the box between the two longitudes and the two latitudes.
         QTest::newRow("west and east swapped")
             << QStringList{"60", "30", "50", "50"} << true << GeoRect{30, 50, 50, 60};
-        QTest::newRow("beyond the world")
-            << QStringList{"95", "200", "-100", "-190"} << true << GeoRect{-180, -90, 180, 90};
+        QTest::newRow("north and south swapped")
+            << QStringList{"50", "50", "60", "30"} << true << GeoRect{30, 50, 50, 60};
+        // The run reads no AOI from them and leaves no granule out.
+        QTest::newRow("a longitude beyond the world") << QStringList{"60", "200", "50", "30"} << false << GeoRect{};
+        QTest::newRow("a latitude beyond the pole") << QStringList{"95", "50", "50", "30"} << false << GeoRect{};
         QTest::newRow("a letter") << QStringList{"6o", "50", "50", "30"} << false << GeoRect{};
         QTest::newRow("a minus sign alone") << QStringList{"60", "50", "-", "30"} << false << GeoRect{};
         QTest::newRow("a blank field") << QStringList{"60", "", "50", "30"} << false << GeoRect{};

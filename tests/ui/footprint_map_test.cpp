@@ -95,8 +95,8 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::newRow("over China, by the MOD03's G-ring")
             << QStringList{"40", "105", "30", "100"} << "1 of 5 granules reach the AOI";
-        QTest::newRow("across the antimeridian")
-            << QStringList{"30", "-175", "10", "175"} << "1 of 5 granules reach the AOI";
+        QTest::newRow("beside the antimeridian")
+            << QStringList{"30", "180", "10", "178"} << "1 of 5 granules reach the AOI";
         QTest::newRow("nearly the world") << QStringList{"80", "179", "-80", "-179"} << "4 of 5 granules reach the AOI";
         QTest::newRow("over the sea") << QStringList{"-50", "-20", "-60", "-30"} << "0 of 5 granules reach the AOI";
         QTest::newRow("no subset") << QStringList{"0", "0", "0", "0"} << "5 granules; no AOI set";
@@ -109,6 +109,52 @@ private slots:
         OpenWithTheAoi("60;60;40;10");
         TypeAoi(fields[0], fields[1], fields[2], fields[3]);
         QCOMPARE(Line("lblFootprints"), line);
+    }
+
+    // The rectangle drawn, the count beneath it and what a run then leaves out all come from one
+    // reading of the four fields.
+    void theMapTheCountAndTheRunReadTheFieldsAlike_data() {
+        QTest::addColumn<QStringList>("fields");  // north, east, south, west
+        QTest::addColumn<bool>("drawn");
+        QTest::addColumn<GeoRect>("rectangle");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("written");
+        const GeoRect europe{10, 40, 60, 60};
+        const QString reachingOne = QStringLiteral("1 of 5 granules reach the AOI");
+        QTest::newRow("in order") << QStringList{"60", "60", "40", "10"} << true << europe << reachingOne << "2";
+        QTest::newRow("west above east") << QStringList{"40", "100", "30", "105"} << true << GeoRect{100, 30, 105, 40}
+                                         << reachingOne << "2";
+        QTest::newRow("south above north")
+            << QStringList{"40", "60", "60", "10"} << true << europe << reachingOne << "2";
+        // Near the antimeridian, the box between them still spans the world the other way.
+        QTest::newRow("west above east across the Pacific")
+            << QStringList{"30", "-175", "10", "175"} << true << GeoRect{-175, 10, 175, 30}
+            << "2 of 5 granules reach the AOI"
+            << "3";
+        QTest::newRow("a longitude beyond the world")
+            << QStringList{"60", "60", "40", "-190"} << false << GeoRect{} << "5 granules; no AOI set"
+            << "5";
+    }
+
+    void theMapTheCountAndTheRunReadTheFieldsAlike() {
+        QFETCH(QStringList, fields);
+        QFETCH(bool, drawn);
+        QFETCH(GeoRect, rectangle);
+        QFETCH(QString, line);
+        QFETCH(QString, written);
+        f->store.StoreSetting(kBandsSetting, "1");
+        OpenWithTheAoi("0;0;0;0");
+        TypeAoi(fields[0], fields[1], fields[2], fields[3]);
+        QCOMPARE(Map().Aoi().has_value(), drawn);
+        if (drawn) QCOMPARE(*Map().Aoi(), rectangle);
+        QCOMPARE(Line("lblFootprints"), line);
+        Aoi().findChild<QPushButton*>(QStringLiteral("cmdSetAOI"))->click();
+        f->desktop.messages.clear();
+        f->Click("start");
+        QCOMPARE(f->desktop.messages.size(), 1);
+        const QString& detail = f->desktop.messages[0].detail;
+        QVERIFY2(detail.startsWith("Parameter files written: " + written + "\n"),
+                 qPrintable(f->desktop.messages[0].text + '\n' + detail));
     }
 
     void drawingTheAoiOnTheMapUpdatesTheCount() {

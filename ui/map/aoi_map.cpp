@@ -47,19 +47,13 @@ AoiMap::~AoiMap() = default;
 QSize AoiMap::sizeHint() const { return {720, 380}; }
 QSize AoiMap::minimumSizeHint() const { return {360, 200}; }
 
-void AoiMap::ShowAoi(double west, double south, double east, double north) {
-    SetAoi(NormalizedInWorld({west, south, east, north}));
+void AoiMap::ShowArea(const std::optional<LonLatBox>& area) {
+    footprints_.SetArea(area);
+    SetAoi(area ? std::optional(GeoRect{area->west, area->south, area->east, area->north}) : std::nullopt);
 }
-
-void AoiMap::ClearAoi() { SetAoi(std::nullopt); }
 
 void AoiMap::ShowFootprints(const std::vector<GranuleFootprint>& granules) {
     footprints_.SetGranules(granules);
-    update();
-}
-
-void AoiMap::SetFootprintArea(const std::optional<LonLatBox>& area) {
-    footprints_.SetArea(area);
     update();
 }
 

@@ -34,12 +34,11 @@ public:
     QSize minimumSizeHint() const override;
 
 public slots:
-    // Values beyond the world are drawn at its edge; swapped ones span the same rectangle.
-    void ShowAoi(double west, double south, double east, double north);
-    void ClearAoi();
-    // The granules' outlines, and the AOI they are told apart by, as the run reads it.
+    // The AOI as the run reads the fields, drawn as the rectangle and telling the footprints
+    // apart; nullopt shows none.
+    void ShowArea(const std::optional<tervanta::LonLatBox>& area);
+    // The granules' outlines.
     void ShowFootprints(const std::vector<tervanta::GranuleFootprint>& granules);
-    void SetFootprintArea(const std::optional<tervanta::LonLatBox>& area);
 
 signals:
     // The user drew, moved or resized the rectangle; the values are rounded to the zoom's step.
