@@ -50,6 +50,11 @@ struct RunResult {
 
 class RunScheduler;
 
+// Readies a job for a run before CreateBatch writes its files: the tools run in working folders
+// of their own, while the parameter files and the tools' arguments name files by the source
+// folder, so a relative one is made absolute by the current folder.
+void PrepareForRun(BatchJob& job);
+
 class BatchRunner : public QObject {
     Q_OBJECT
 

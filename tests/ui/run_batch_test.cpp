@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QThread>
 
@@ -57,9 +59,11 @@ class RunBatchTest : public QObject {
         }
     }
 
-    void OpenForTheFolder() {
+    void OpenForTheFolder() { OpenFor(source); }
+
+    void OpenFor(const QString& folder) {
         f->Open();
-        f->Type(f->Field("txtSourceDir"), source);
+        f->Type(f->Field("txtSourceDir"), folder);
         f->Type(f->Field("txtMRTDir"), mrtBin);
         f->Type(f->Field("txtFWToolsDir"), gdalBin);
         f->ChooseProduct("MOD02QKM");
@@ -124,6 +128,47 @@ private slots:
         QCOMPARE(f->store.ReadSetting(kModTypeSetting), QString("MOD02QKM"));
         QTRY_VERIFY(f->window->runner() == nullptr);
         QVERIFY(f->window->runProgress() == nullptr);
+    }
+
+    // The tools run in the granules' working folders, where a relative folder would lead nowhere.
+    void aRelativeHdfFolderRunsEveryGranule() {
+        const QString started = QDir::currentPath();
+        const auto back = qScopeGuard([&] { QDir::setCurrent(started); });
+        const QDir granules(f->granulesDir.path());
+        QVERIFY(QDir::setCurrent(granules.absoluteFilePath("..")));
+        OpenFor(granules.dirName());
+        f->Click("cmdRun");
+        WaitForTheEnd();
+
+        QCOMPARE(f->desktop.messages[0].text,
+                 QString("Finished: reprojected 3 of 3 granules, stacked 3 of 3. Nothing failed."));
+        for (int i = 0; i < kGranules.size(); ++i) QVERIFY(QFile::exists(Stack(i)));
+    }
+
+    // The end is queued for the window while a report of progress is still being shown: the
+    // dialog and the runner must outlive the code on the stack. One granule at a time, so that no
+    // other granule ends within the report.
+    void aRunThatEndsWhileProgressIsReportedEndsAfterTheReport() {
+        OpenForTheFolder();
+        f->Find<QSpinBox>("spnJobs")->setValue(1);
+        f->Click("cmdRun");
+        QPointer<RunProgressDialog> dialog = f->window->runProgress();
+        QPointer<BatchRunner> runner = f->window->runner();
+        bool outlivedTheReport = false;
+        connect(runner, &BatchRunner::Finished, dialog, [&] {
+            RunProgress progress;
+            progress.total = kGranules.size();
+            progress.done = 1;
+            dialog->ShowProgress(progress);
+            outlivedTheReport = dialog && runner && f->window->runProgress() == dialog;
+        });
+        WaitForTheEnd();
+
+        QVERIFY(outlivedTheReport);
+        QCOMPARE(f->desktop.messages.size(), 1);
+        QCOMPARE(f->desktop.messages[0].text,
+                 QString("Finished: reprojected 3 of 3 granules, stacked 3 of 3. Nothing failed."));
+        QTRY_VERIFY(dialog.isNull() && runner.isNull());
     }
 
     void aFailedGranuleIsNamedWithItsLogAndKeepsItsFiles() {
