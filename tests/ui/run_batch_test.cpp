@@ -171,6 +171,44 @@ private slots:
         QTRY_VERIFY(dialog.isNull() && runner.isNull());
     }
 
+    // QGIS's and OSGeo4W's o4w_env.bat runs before the first granule, here for 3 seconds, while
+    // the window answers and its dialog says so.
+    void theDialogShowsGdalsEnvironmentBeingPreparedWhileTheWindowAnswers() {
+#ifndef _WIN32
+        QSKIP("GDAL's environment script is cmd's: only the window of Windows runs it");
+#else
+        const QString root = QDir::toNativeSeparators(tools->path() + "/OSGeo4W/");
+        const QString setup = QDir::toNativeSeparators(tools->path() + "/setup/");
+        for (const QString& folder : {root + "bin", root + "apps/Python312/Scripts", setup})
+            QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(TERVANTA_TOOL_STANDIN, root + "bin\\python3.exe"));
+        QVERIFY(QFile::copy(TERVANTA_TOOL_STANDIN, setup + "standin.exe"));
+        for (const auto& [path, content] :
+             {std::pair<QString, QByteArray>{root + "bin\\o4w_env.bat",
+                                             "@echo off\r\n\"" + setup.toUtf8() + "standin.exe\" o4w_env\r\n"},
+              {root + "apps\\Python312\\Scripts\\gdal_merge.py", ""},
+              {setup + "sleep-ms.txt", "3000"}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        OpenForTheFolder();
+        f->Type(f->Field("txtFWToolsDir"), root + "apps\\Python312\\Scripts\\");
+        f->Click("cmdRun");
+        QTRY_VERIFY_WITH_TIMEOUT(f->window->runProgress()->labelText().startsWith("Preparing GDAL's environment...\n"),
+                                 kRunTimeoutMs);
+        // The event loop turned before the script ended.
+        for (const QFileInfo& call : QDir(setup + "calls").entryInfoList(QDir::Files)) {
+            QVERIFY(!f->ReadFile(call.filePath()).contains("end="));
+        }
+        WaitForTheEnd();
+
+        QCOMPARE(f->desktop.messages[0].text,
+                 QString("Finished: reprojected 3 of 3 granules, stacked 3 of 3. Nothing failed."));
+        QCOMPARE(QDir(setup + "calls").entryList(QDir::Files).size(), 1);
+#endif
+    }
+
     void aFailedGranuleIsNamedWithItsLogAndKeepsItsFiles() {
         Steer("fail-on.txt", kGranules[1].toUtf8() + '\n');
         OpenForTheFolder();
