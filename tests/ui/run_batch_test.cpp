@@ -284,6 +284,18 @@ private slots:
         }
     }
 
+    // The question waits in an event loop of its own, where the run may end.
+    void aRunThatEndsWhileTheCloseQuestionWaitsLetsTheWindowClose() {
+        OpenForTheFolder();
+        f->Click("cmdRun");
+        f->desktop.askAnswers = {true};
+        f->desktop.whileAsking = [this] { QTRY_VERIFY_WITH_TIMEOUT(f->window->runner() == nullptr, kRunTimeoutMs); };
+        f->window->close();
+
+        QTRY_VERIFY(!f->window->isVisible());
+        QCOMPARE(f->desktop.questions.size(), 1);
+    }
+
     void theStepTimeLimitIsStoredAndLimitsEveryCall() {
         OpenForTheFolder();
         auto* limit = f->Find<QSpinBox>("spnStepTimeLimit");
