@@ -47,7 +47,7 @@ void BatchRunController::Start(const BatchJob& job, const RunOptions& options) {
     connect(runner_, &BatchRunner::StepStarted, progress_, &RunProgressDialog::ShowStep);
     connect(runner_, &BatchRunner::Progress, progress_, &RunProgressDialog::ShowProgress);
     connect(progress_, &QProgressDialog::canceled, runner_, &BatchRunner::Interrupt);
-    // Queued, so that the summary's message box waits no event loop inside the runner's code.
+    // Queued, so that the summary's message box does not turn its event loop inside the runner's code.
     connect(runner_, &BatchRunner::Finished, this, &BatchRunController::Ended, Qt::QueuedConnection);
     progress_->show();
     runner_->Start(job, options);
