@@ -1,7 +1,6 @@
 #include "cli/run_command.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -40,11 +39,8 @@ int ExitStatus(const RunResult& result) {
 
 }  // namespace
 
-// The tools run in folders of their own, while the parameter files and the tools' arguments
-// name files by the source folder: a relative one would point into those folders.
 std::optional<std::string> PrepareRun(BatchJob& job) {
-    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(job.sourceDir)));
-    job.sourceDir = QDir::toNativeSeparators(folder + QLatin1Char('/')).toStdString();
+    PrepareForRun(job);
     return std::nullopt;
 }
 

@@ -6,6 +6,11 @@
 
 namespace tervanta {
 
+void PrepareForRun(BatchJob& job) {
+    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(QString::fromStdString(job.sourceDir)));
+    job.sourceDir = QDir::toNativeSeparators(folder + QLatin1Char('/')).toStdString();
+}
+
 BatchRunner::BatchRunner(QObject* parent) : QObject(parent) {}
 
 BatchRunner::~BatchRunner() = default;

@@ -19,6 +19,9 @@ struct RunOptions {
     int jobs = 0;  // granules processed at once; 0 or less: one per core
     // How long one call may run before it is ended and its granule failed; zero for no limit.
     std::chrono::milliseconds stepTimeLimit{0};
+    // How long GDAL's environment script (o4w_env.bat) may run before it is ended with all it
+    // started: it only sets variables, and one that waits for a key must not hold up the run.
+    std::chrono::milliseconds environmentTimeLimit{std::chrono::seconds(60)};
 };
 
 // Counts are of granules. done counts every granule that ended, whatever its outcome.
@@ -49,6 +52,11 @@ struct RunResult {
 };
 
 class RunScheduler;
+
+// Readies a job for a run before CreateBatch writes its files: the tools run in working folders
+// of their own, while the parameter files and the tools' arguments name files by the source
+// folder, so a relative one is made absolute by the current folder.
+void PrepareForRun(BatchJob& job);
 
 class BatchRunner : public QObject {
     Q_OBJECT

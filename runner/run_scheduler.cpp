@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "runner/durable_files.h"
+#include "runner/environment_script.h"
 #include "runner/granule_run.h"
 #include "runner/time_left.h"
 
@@ -34,10 +35,9 @@ QString AlreadyDoneText(const GranuleSteps& steps, std::size_t granuleCount) {
 RunScheduler::RunScheduler(BatchRunner& runner, const BatchJob& job, const RunOptions& options)
     : runner_(runner),
       job_(job),
-      launcher_(job_),
+      environmentTimeLimit_(options.environmentTimeLimit),
       jobs_(JobCount(options, job.granules.size())),
       stepTimeLimit_(options.stepTimeLimit) {
-    launcher_.SetCallsAtOnce(jobs_);
     progress_.total = job_.granules.size();
     tally_.granuleCount = job_.granules.size();
     tally_.stacking = job_.stackBands;
@@ -45,16 +45,45 @@ RunScheduler::RunScheduler(BatchRunner& runner, const BatchJob& job, const RunOp
     connect(&ticker_, &QTimer::timeout, this, &RunScheduler::EmitProgress);
 }
 
+RunScheduler::~RunScheduler() = default;
+
 void RunScheduler::Start() {
     clock_.start();
     ticker_.start();
     // Listeners connect before their first signal, even when nothing is left to run.
-    QMetaObject::invokeMethod(this, &RunScheduler::Fill, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &RunScheduler::Begin, Qt::QueuedConnection);
+}
+
+// Every stack needs the environment GDAL's environment script leaves, so it runs before any
+// granule starts, as the batch script's call line does; the event loop goes on meanwhile.
+void RunScheduler::Begin() {
+    const std::optional<std::string> script = EnvironmentScript(job_);
+    if (!script || Stopping() || job_.granules.empty()) {
+        Prepared({QProcessEnvironment::systemEnvironment(), {}});
+        return;
+    }
+    emit runner_.StepStarted(QStringLiteral("Preparing GDAL's environment..."));
+    environment_ = std::make_unique<EnvironmentScriptRun>(
+        QString::fromStdString(*script), QProcessEnvironment::systemEnvironment(), environmentTimeLimit_);
+    connect(environment_.get(), &EnvironmentScriptRun::Ended, this, [this](const ScriptEnvironment& left) {
+        // It is telling its end from inside its own code.
+        environment_.release()->deleteLater();
+        Prepared(left);
+    });
+    environment_->Start();
+}
+
+void RunScheduler::Prepared(const ScriptEnvironment& start) {
+    launcher_.emplace(job_, start);
+    launcher_->SetCallsAtOnce(jobs_);
+    Fill();
 }
 
 void RunScheduler::Interrupt() {
     if (interrupted_ || finished_) return;
     interrupted_ = true;
+    // Ends GDAL's environment script, should it still run, with everything it started.
+    environment_.reset();
     for (GranuleRun* granule : std::vector<GranuleRun*>(running_)) granule->Interrupt();
     FinishWhenIdle();
 }
@@ -73,7 +102,7 @@ void RunScheduler::StartGranule(std::size_t index) {
     GranuleSteps steps;
     PlanGranule(job_, index, steps);
     auto* granule = new GranuleRun(std::move(steps), job_.granules.size(), BatchRunner::WorkingFolder(job_, index),
-                                   BatchRunner::LogPath(job_, index), launcher_, stepTimeLimit_, this);
+                                   BatchRunner::LogPath(job_, index), *launcher_, stepTimeLimit_, this);
     connect(granule, &GranuleRun::StepStarted, &runner_, &BatchRunner::StepStarted);
     connect(granule, &GranuleRun::Ended, this,
             [this, granule](const GranuleReport& report) { GranuleEnded(granule, report); });

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTimer>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "batch/batch_job.h"
@@ -16,12 +18,15 @@
 
 namespace tervanta {
 
+class EnvironmentScriptRun;
 class GranuleRun;
 struct GranuleReport;
+struct ScriptEnvironment;
 
 class RunScheduler : public QObject {
 public:
     RunScheduler(BatchRunner& runner, const BatchJob& job, const RunOptions& options);
+    ~RunScheduler() override;
 
     void Start();
     void Interrupt();
@@ -35,6 +40,8 @@ private:
     };
 
     bool Stopping() const { return interrupted_ || !diskFull_.isEmpty(); }
+    void Begin();
+    void Prepared(const ScriptEnvironment& start);
     void Fill();
     void StartGranule(std::size_t index);
     void GranuleEnded(GranuleRun* granule, const GranuleReport& report);
@@ -44,7 +51,10 @@ private:
 
     BatchRunner& runner_;
     BatchJob job_;
-    ToolLauncher launcher_;
+    std::chrono::milliseconds environmentTimeLimit_;
+    // GDAL's environment script while it runs; the launcher once the environment is known.
+    std::unique_ptr<EnvironmentScriptRun> environment_;
+    std::optional<ToolLauncher> launcher_;
     std::size_t jobs_;
     std::chrono::milliseconds stepTimeLimit_;
     std::size_t next_ = 0;

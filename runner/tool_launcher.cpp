@@ -30,12 +30,8 @@ QString PythonCommand(const QProcessEnvironment& environment) {
 #endif
 }
 
-ToolLauncher::ToolLauncher(const BatchJob& job) : environment_(QProcessEnvironment::systemEnvironment()) {
-    if (const std::optional<std::string> script = EnvironmentScript(job)) {
-        ScriptEnvironment left = EnvironmentLeftBy(QString::fromStdString(*script), environment_);
-        environment_ = std::move(left.environment);
-        environmentError_ = std::move(left.error);
-    }
+ToolLauncher::ToolLauncher(const BatchJob& job, const ScriptEnvironment& start)
+    : environment_(start.environment), environmentError_(start.error) {
     for (const EnvironmentSetting& setting : RunEnvironment(job)) {
         const QString name = QString::fromStdString(setting.name);
         QString value = QString::fromStdString(setting.value);

@@ -13,6 +13,7 @@
 namespace tervanta {
 
 struct BatchJob;
+struct ScriptEnvironment;
 
 struct LaunchCommand {
     QString program;  // resolved to a file; empty when it cannot be found
@@ -22,9 +23,9 @@ struct LaunchCommand {
 
 class ToolLauncher {
 public:
-    // The system's environment, changed as the job's script changes it: first by the GDAL
-    // installation's environment script, if it has one, then by the script's own settings.
-    explicit ToolLauncher(const BatchJob& job);
+    // The environment start, changed as the job's script changes it: start is the system's, or
+    // what the GDAL installation's environment script left, and the script's own settings follow.
+    ToolLauncher(const BatchJob& job, const ScriptEnvironment& start);
 
     const QProcessEnvironment& Environment() const { return environment_; }
     // How many calls run side by side: a call that spreads over the cores gets its share of them.

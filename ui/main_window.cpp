@@ -21,15 +21,14 @@
 #include "batch/build_info.h"
 #include "batch/create_batch.h"
 #include "batch/folder_listing.h"
-#include "batch/gdal_installation.h"
 #include "batch/granule_discovery.h"
 #include "batch/tool_folders.h"
 #include "runner/batch_runner.h"
 #include "settings/settings_store.h"
 #include "ui/aoi_window.h"
+#include "ui/batch_run_controller.h"
 #include "ui/desktop_services.h"
 #include "ui/folder_text.h"
-#include "ui/run_progress_dialog.h"
 #include "ui/widget_factory.h"
 
 namespace tervanta {
@@ -85,32 +84,12 @@ private:
     RunReporter& boxes_;
 };
 
-// Beneath the summary: the granules skipped as done before, every failure with its log, and the
-// GDAL installation the stacks ran in.
-QString RunDetail(const RunResult& result, const BatchJob& job) {
-    QStringList lines;
-    if (result.interrupted) lines << QStringLiteral("Interrupted: Run Batch again to finish the granules left.");
-    if (!result.diskFull.isEmpty()) {
-        lines << QStringLiteral("No further granule was started: %1. Make room on it and Run Batch again to finish.")
-                     .arg(result.diskFull);
-    }
-    if (result.alreadyDone > 0) {
-        lines << QStringLiteral("Already done by an earlier run, skipped: %1 granules").arg(result.alreadyDone);
-    }
-    if (!result.failures.isEmpty()) lines << QStringLiteral("Failed granules and the logs of their calls:");
-    for (const GranuleFailure& failure : result.failures) {
-        lines << failure.text + QStringLiteral(": ") + failure.logPath;
-        if (!failure.reason.isEmpty()) lines << QStringLiteral("    ") + failure.reason;
-    }
-    if (const std::string gdal = GdalInstallationText(job.gdal); !gdal.empty()) lines << FromStd(gdal);
-    return lines.join('\n');
-}
-
 int DefaultJobs() { return std::max(1, QThread::idealThreadCount()); }
 
 }  // namespace
 
-Form1::Form1(SettingsStore& store, DesktopServices& desktop) : store_(store), desktop_(desktop) {
+Form1::Form1(SettingsStore& store, DesktopServices& desktop)
+    : store_(store), desktop_(desktop), run_(std::make_unique<BatchRunController>(desktop, *this)) {
     setWindowTitle(QStringLiteral("Create batch"));
     // A fixed window: a close box, no minimize and no maximize button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -131,6 +110,10 @@ Form1::Form1(SettingsStore& store, DesktopServices& desktop) : store_(store), de
 }
 
 Form1::~Form1() = default;
+
+BatchRunner* Form1::runner() const { return run_->Runner(); }
+
+RunProgressDialog* Form1::runProgress() const { return run_->Progress(); }
 
 void Form1::CreateControls() {
     WidgetFactory make(this);
@@ -535,49 +518,32 @@ void Form1::FillJob() {
 }
 
 // Stored before the run looks at the folder, whatever it then finds.
-bool Form1::PrepareJob(RunReporter& reporter) {
+void Form1::StoreChoices() {
     store_.StoreSetting(kBandsSetting, txtBands->text());
     store_.StoreSetting(kModTypeSetting, cmbImgType->currentText());
     store_.StoreSetting(kEngineSetting, cmbEngine->currentData().toString());
     store_.StoreSetting(kSkipOutsideAoiSetting,
                         chkSkipOutsideAoi->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    FillJob();
-    return CreateBatch(job_, reporter) == RunOutcome::Done;
 }
 
 void Form1::start_Click() {
+    StoreChoices();
+    FillJob();
     MessageBoxReporter reporter(desktop_, this);
-    PrepareJob(reporter);
+    CreateBatch(job_, reporter);
 }
 
 void Form1::cmdRun_Click() {
-    if (runner_) return;
+    if (run_->Runner()) return;
+    StoreChoices();
     store_.StoreSetting(kJobsSetting, QString::number(spnJobs->value()));
     store_.StoreSetting(kStepTimeLimitSetting, QString::number(spnStepTimeLimit->value()));
+    FillJob();
+    PrepareForRun(job_);
     MessageBoxReporter boxes(desktop_, this);
     ErrorBoxReporter reporter(boxes);
-    if (!PrepareJob(reporter)) return;
-
-    runner_ = std::make_unique<BatchRunner>();
-    runProgress_ = std::make_unique<RunProgressDialog>(this);
-    connect(runner_.get(), &BatchRunner::StepStarted, runProgress_.get(), &RunProgressDialog::ShowStep);
-    connect(runner_.get(), &BatchRunner::Progress, runProgress_.get(), &RunProgressDialog::ShowProgress);
-    connect(runProgress_.get(), &QProgressDialog::canceled, runner_.get(), &BatchRunner::Interrupt);
-    connect(runner_.get(), &BatchRunner::Finished, this, &Form1::RunEnded, Qt::QueuedConnection);
-    runProgress_->show();
-    runner_->Start(job_, {spnJobs->value(), std::chrono::minutes(spnStepTimeLimit->value())});
-}
-
-// Queued, so the runner has returned from its signal before it is deleted here.
-void Form1::RunEnded(const RunResult& result) {
-    runProgress_.reset();
-    runner_.reset();
-    if (closeWhenRunEnds_) {
-        close();
-        return;
-    }
-    desktop_.ShowMessage(this, result.Succeeded() ? MessageKind::Information : MessageKind::Error, result.summary,
-                         RunDetail(result, job_));
+    if (CreateBatch(job_, reporter) != RunOutcome::Done) return;
+    run_->Start(job_, {spnJobs->value(), std::chrono::minutes(spnStepTimeLimit->value())});
 }
 
 void Form1::cmdAbout_Click() {
@@ -592,12 +558,8 @@ void Form1::Label2_Click() { desktop_.OpenWebAddress(FromStd(kWebAddress)); }
 // Closing this window ends the tool, also while the AOI window is loaded but hidden. A running
 // batch is interrupted first, and the window closes once its tools are ended and cleaned up.
 void Form1::closeEvent(QCloseEvent* event) {
-    if (runner_) {
+    if (!run_->AllowClose()) {
         event->ignore();
-        if (closeWhenRunEnds_) return;
-        if (!desktop_.Ask(this, QStringLiteral("A batch is running. Stop it and close the window?"))) return;
-        closeWhenRunEnds_ = true;
-        runner_->Interrupt();
         return;
     }
     if (aoiWindow_) aoiWindow_->hide();

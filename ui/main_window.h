@@ -1,7 +1,7 @@
 #pragma once
 
-// Form1, "Create batch": the run's inputs, the remembered folders and choices, and the run itself:
-// creating the batch, or creating it and running it from the tool.
+// Form1, "Create batch": the run's inputs, the remembered folders and choices, and creating the
+// batch; "Run Batch" creates it and hands it to a BatchRunController to run.
 
 #include <QWidget>
 #include <memory>
@@ -23,12 +23,12 @@ class QToolButton;
 
 namespace tervanta {
 
+class BatchRunController;
 class BatchRunner;
 class DesktopServices;
 class Form2;
 class RunProgressDialog;
 class SettingsStore;
-struct RunResult;
 struct SettingKey;
 
 class Form1 : public QWidget {
@@ -42,8 +42,8 @@ public:
     // its close box.
     Form2* aoiWindow() const { return aoiWindow_.get(); }
     // The run started by "Run Batch" while it goes on, else nullptr.
-    BatchRunner* runner() const { return runner_.get(); }
-    RunProgressDialog* runProgress() const { return runProgress_.get(); }
+    BatchRunner* runner() const;
+    RunProgressDialog* runProgress() const;
 
 private slots:
     void Form_Load();
@@ -81,9 +81,8 @@ private:
     void UnloadAoiWindow();
     void RefreshAoiStatus();
     std::vector<GranuleFiles> GranulesOfTheRun() const;
+    void StoreChoices();
     void FillJob();
-    bool PrepareJob(RunReporter& reporter);
-    void RunEnded(const RunResult& result);
 
     SettingsStore& store_;
     DesktopServices& desktop_;
@@ -94,10 +93,7 @@ private:
     const ProductSpec* appliedProduct_ = nullptr;
     FoundTools foundTools_;  // for the fields whose folder is not stored
     std::unique_ptr<Form2> aoiWindow_;
-    std::unique_ptr<BatchRunner> runner_;
-    std::unique_ptr<RunProgressDialog> runProgress_;
-    // The window waits for an interrupted run to clean up before it closes.
-    bool closeWhenRunEnds_ = false;
+    std::unique_ptr<BatchRunController> run_;
 
     QLabel* lblEngine;
     QComboBox* cmbEngine;

@@ -23,7 +23,8 @@ QString ProgressTimes(const RunProgress& progress) {
 }
 
 RunProgressDialog::RunProgressDialog(QWidget* parent)
-    : QProgressDialog(QString(), QStringLiteral("Cancel"), 0, 1, parent) {
+    : QProgressDialog(QString(), QStringLiteral("Cancel"), 0, 1, parent), bar_(new QProgressBar(this)) {
+    setBar(bar_);
     setWindowTitle(QStringLiteral("Run batch"));
     setObjectName(QStringLiteral("runProgress"));
     // The window behind stays drawn and answers its event loop, but takes no clicks meanwhile.
@@ -40,9 +41,11 @@ void RunProgressDialog::ShowStep(const QString& text) {
 }
 
 void RunProgressDialog::ShowProgress(const RunProgress& progress) {
-    // A run of no granules shows a full bar rather than an empty one.
-    setMaximum(static_cast<int>(std::max<std::size_t>(progress.total, 1)));
-    setValue(static_cast<int>(progress.total == 0 ? 1 : progress.done));
+    // A run of no granules shows a full bar rather than an empty one. The bar is set itself:
+    // QProgressDialog::setValue turns the event loop of a modal dialog, inside the run's code that
+    // reports the progress, where the run's end could be delivered.
+    bar_->setMaximum(static_cast<int>(std::max<std::size_t>(progress.total, 1)));
+    bar_->setValue(static_cast<int>(progress.total == 0 ? 1 : progress.done));
     counts_ = ProgressCounts(progress) + '\n' + ProgressTimes(progress);
     Refresh();
 }

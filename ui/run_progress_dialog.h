@@ -3,6 +3,7 @@
 // What the window shows while a batch runs: the step under way, a bar of granules done, the
 // counts, the time elapsed and left, and Cancel.
 
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QString>
 
@@ -22,6 +23,7 @@ public:
 private:
     void Refresh();
 
+    QProgressBar* bar_;
     QString step_;
     QString counts_;
 };

@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
+#include "batch/script_dialect.h"
 #include "batch/tool_folders.h"
 #include "tests/runner/run_fixture.h"
 
@@ -427,6 +429,106 @@ TEST_F(BatchRunnerTest, EstimatesTimeLeftOnlyOnceAGranuleWasProcessed) {
     }
     EXPECT_EQ(run.progress.back().done, 3u);
     EXPECT_EQ(run.progress.back().timeLeft, std::chrono::milliseconds(0));
+}
+
+// An OSGeo4W installation whose o4w_env.bat first runs a stand-in of its own, steered by the files
+// beside it, then sets OSGEO4W_ROOT. Elsewhere than on Windows a shell script plays cmd: it runs the
+// stand-in and then lists the variables as cmd /u would, in UTF-16.
+class EnvironmentScriptTest : public testing::RunFixture {
+protected:
+    static constexpr char kRoot[] = "set by the environment script";
+    static constexpr char kPreparing[] = "Preparing GDAL's environment...";
+
+    EnvironmentScriptTest() : osgeo4w(tools.path() / "OSGeo4W"), setup(tools.path() / "setup") {
+        fs::create_directories(osgeo4w / "bin");
+        fs::create_directories(osgeo4w / "apps" / "Python312" / "Scripts");
+        fs::create_directories(setup);
+        fs::copy_file(TERVANTA_TOOL_STANDIN, osgeo4w / "bin" / "python3.exe");
+        std::ofstream(osgeo4w / "apps" / "Python312" / "Scripts" / "gdal_merge.py") << "# only named\n";
+        const fs::path standin = setup / fs::path(TERVANTA_TOOL_STANDIN).filename();
+        fs::copy_file(TERVANTA_TOOL_STANDIN, standin);
+#ifdef _WIN32
+        std::ofstream(osgeo4w / "bin" / "o4w_env.bat", std::ios::binary)
+            << "@echo off\r\n\"" << standin.string() << "\" o4w_env\r\nset \"OSGEO4W_ROOT=" << kRoot << "\"\r\n";
+#else
+        std::ofstream(osgeo4w / "bin" / "o4w_env.bat") << "rem read by the stand-in of cmd\n";
+        const QString listing = QStringLiteral("tervanta-environment-follows\r\nOSGEO4W_ROOT=%1\r\n").arg(kRoot);
+        std::ofstream(setup / "listing", std::ios::binary)
+            .write(reinterpret_cast<const char*>(listing.utf16()), listing.size() * 2);
+        const fs::path cmd = setup / "cmd";
+        std::ofstream(cmd) << "#!/bin/sh\n'" << standin.string() << "' o4w_env\ncat '" << (setup / "listing").string()
+                           << "'\n";
+        fs::permissions(cmd, fs::perms::owner_all);
+        comSpec.emplace("ComSpec", cmd.string());
+#endif
+    }
+
+    BatchJob CreateOsgeo4wJob() const {
+        return CreateJob([this](BatchJob& job) {
+            job.scriptFlavour = ScriptFlavour::Batch;
+            job.mergeDir = FolderText(osgeo4w / "apps" / "Python312" / "Scripts");
+        });
+    }
+
+    void SteerSetup(const std::string& file, const std::string& content) const {
+        std::ofstream(setup / file) << content;
+    }
+
+    fs::path osgeo4w;
+    fs::path setup;
+    std::optional<ScopedVariable> comSpec;
+};
+
+TEST_F(EnvironmentScriptTest, ReadsGdalsEnvironmentWhileTheEventLoopTurnsThenStacksInIt) {
+    AddGranules(2);
+    SteerSetup("sleep-ms.txt", "1500");
+    const BatchJob job = CreateOsgeo4wJob();
+    bool turnedDuringTheScript = false;
+    const RunRecord run = Run(job, 2, [&](BatchRunner& runner, const RunRecord& record) {
+        if (record.steps.size() != 1) return;
+        QTimer::singleShot(0, &runner, [&] {
+            const std::vector<CallRecord> setupCalls = CallsIn(setup);
+            turnedDuringTheScript = setupCalls.empty() || setupCalls.front().end == 0;
+        });
+    });
+
+    ASSERT_FALSE(run.steps.empty());
+    EXPECT_EQ(run.steps.front(), kPreparing);
+    EXPECT_TRUE(turnedDuringTheScript);
+    EXPECT_TRUE(run.result.Succeeded()) << run.result.summary.toStdString();
+    const std::vector<CallRecord> stacks = CallsIn(osgeo4w / "bin");
+    ASSERT_EQ(stacks.size(), 2u);
+    for (const CallRecord& stack : stacks) EXPECT_EQ(stack.environment.at("OSGEO4W_ROOT"), kRoot);
+}
+
+TEST_F(EnvironmentScriptTest, EndsAHungEnvironmentScriptWithAllItStartedAtItsTimeLimit) {
+    AddGranules(2);
+    SteerSetup("hang-on.txt", "o4w_env\n");
+    const RunRecord run = Run(CreateOsgeo4wJob(), 2, {}, {}, std::chrono::seconds(2));
+
+    ASSERT_EQ(run.result.failures.size(), 2u) << run.result.summary.toStdString();
+    for (const GranuleFailure& failure : run.result.failures) {
+        EXPECT_NE(failure.text.toStdString().find("(stacking)"), std::string::npos);
+        EXPECT_NE(failure.reason.toStdString().find("did not finish within 2 seconds"), std::string::npos)
+            << failure.reason.toStdString();
+    }
+    const std::vector<CallRecord> setupCalls = CallsIn(setup);
+    ASSERT_EQ(setupCalls.size(), 1u);
+    EXPECT_TRUE(ProcessEnds(setupCalls.front().pid));
+}
+
+TEST_F(EnvironmentScriptTest, InterruptWhileTheScriptRunsEndsItAndStartsNoGranule) {
+    AddGranules(2);
+    SteerSetup("hang-on.txt", "o4w_env\n");
+    const RunRecord run = Run(CreateOsgeo4wJob(), 2, [this](BatchRunner& runner, const RunRecord& record) {
+        if (record.steps.size() == 1) InterruptOnceAll(runner, [this] { return !CallsIn(setup).empty(); });
+    });
+
+    EXPECT_TRUE(run.result.interrupted);
+    EXPECT_TRUE(Calls().empty());
+    const std::vector<CallRecord> setupCalls = CallsIn(setup);
+    ASSERT_EQ(setupCalls.size(), 1u);
+    EXPECT_TRUE(ProcessEnds(setupCalls.front().pid));
 }
 
 }  // namespace

@@ -152,7 +152,8 @@ BatchJob RunFixture::CreateJob(const std::function<void(BatchJob&)>& change) con
 
 RunRecord RunFixture::Run(const BatchJob& job, int jobs,
                           const std::function<void(BatchRunner&, const RunRecord&)>& during,
-                          std::chrono::milliseconds stepTimeLimit) const {
+                          std::chrono::milliseconds stepTimeLimit,
+                          std::chrono::milliseconds environmentTimeLimit) const {
     BatchRunner runner;
     RunRecord record;
     QObject::connect(&runner, &BatchRunner::StepStarted, [&](const QString& text) {
@@ -165,17 +166,22 @@ RunRecord RunFixture::Run(const BatchJob& job, int jobs,
         ADD_FAILURE() << "the run did not finish within the limit; interrupting it";
         runner.Interrupt();
     });
-    record.result = RunToEnd(runner, job, {jobs, stepTimeLimit});
+    record.result = RunToEnd(runner, job, {jobs, stepTimeLimit, environmentTimeLimit});
     return record;
 }
 
 std::vector<CallRecord> RunFixture::Calls() const {
+    std::vector<CallRecord> calls = CallsIn(mrtBin);
+    for (CallRecord& call : CallsIn(gdalBin)) calls.push_back(std::move(call));
+    std::sort(calls.begin(), calls.end(), [](const CallRecord& a, const CallRecord& b) { return a.start < b.start; });
+    return calls;
+}
+
+std::vector<CallRecord> RunFixture::CallsIn(const fs::path& folder) {
     std::vector<CallRecord> calls;
-    for (const fs::path& folder : {mrtBin / "calls", gdalBin / "calls"}) {
-        if (!fs::exists(folder)) continue;
-        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-            calls.push_back(ReadRecord(entry.path()));
-    }
+    if (!fs::exists(folder / "calls")) return calls;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder / "calls"))
+        calls.push_back(ReadRecord(entry.path()));
     std::sort(calls.begin(), calls.end(), [](const CallRecord& a, const CallRecord& b) { return a.start < b.start; });
     return calls;
 }

@@ -71,11 +71,14 @@ protected:
     BatchJob CreateJob(const std::function<void(BatchJob&)>& change = {}) const;
     // Runs the job to its end; during is called on every step started and may interrupt the run.
     RunRecord Run(const BatchJob& job, int jobs, const std::function<void(BatchRunner&, const RunRecord&)>& during = {},
-                  std::chrono::milliseconds stepTimeLimit = {}) const;
+                  std::chrono::milliseconds stepTimeLimit = {},
+                  std::chrono::milliseconds environmentTimeLimit = RunOptions().environmentTimeLimit) const;
 
     // Every call the stand-ins recorded, by start.
     std::vector<CallRecord> Calls() const;
     std::vector<CallRecord> CallsMentioning(const std::string& text) const;
+    // The calls a stand-in in folder recorded, by start.
+    static std::vector<CallRecord> CallsIn(const std::filesystem::path& folder);
 
     TempFolder source;
     TempFolder tools;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 #include "ui/desktop_services.h"
 
@@ -33,6 +34,7 @@ public:
 
     bool Ask(QWidget*, const QString& question) override {
         questions << question;
+        if (whileAsking) whileAsking();
         return !askAnswers.isEmpty() && askAnswers.takeFirst();
     }
 
@@ -50,6 +52,7 @@ public:
     QList<ShownMessage> messages;
     QList<bool> askAnswers;  // next answers to questions; none left answers No
     QStringList questions;
+    std::function<void()> whileAsking;  // what happens while a question waits for its answer
     QStringList openedAddresses;
     FoundTools installedTools;  // what the computer would hold; nothing, unless a test says
     int toolSearches = 0;

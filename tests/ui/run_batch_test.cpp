@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QThread>
 
@@ -57,9 +59,11 @@ class RunBatchTest : public QObject {
         }
     }
 
-    void OpenForTheFolder() {
+    void OpenForTheFolder() { OpenFor(source); }
+
+    void OpenFor(const QString& folder) {
         f->Open();
-        f->Type(f->Field("txtSourceDir"), source);
+        f->Type(f->Field("txtSourceDir"), folder);
         f->Type(f->Field("txtMRTDir"), mrtBin);
         f->Type(f->Field("txtFWToolsDir"), gdalBin);
         f->ChooseProduct("MOD02QKM");
@@ -124,6 +128,85 @@ private slots:
         QCOMPARE(f->store.ReadSetting(kModTypeSetting), QString("MOD02QKM"));
         QTRY_VERIFY(f->window->runner() == nullptr);
         QVERIFY(f->window->runProgress() == nullptr);
+    }
+
+    // The tools run in the granules' working folders, where a relative folder would lead nowhere.
+    void aRelativeHdfFolderRunsEveryGranule() {
+        const QString started = QDir::currentPath();
+        const auto back = qScopeGuard([&] { QDir::setCurrent(started); });
+        const QDir granules(f->granulesDir.path());
+        QVERIFY(QDir::setCurrent(granules.absoluteFilePath("..")));
+        OpenFor(granules.dirName());
+        f->Click("cmdRun");
+        WaitForTheEnd();
+
+        QCOMPARE(f->desktop.messages[0].text,
+                 QString("Finished: reprojected 3 of 3 granules, stacked 3 of 3. Nothing failed."));
+        for (int i = 0; i < kGranules.size(); ++i) QVERIFY(QFile::exists(Stack(i)));
+    }
+
+    // The end is queued for the window while a report of progress is still being shown: the
+    // dialog and the runner must outlive the code on the stack. One granule at a time, so that no
+    // other granule ends within the report.
+    void aRunThatEndsWhileProgressIsReportedEndsAfterTheReport() {
+        OpenForTheFolder();
+        f->Find<QSpinBox>("spnJobs")->setValue(1);
+        f->Click("cmdRun");
+        QPointer<RunProgressDialog> dialog = f->window->runProgress();
+        QPointer<BatchRunner> runner = f->window->runner();
+        bool outlivedTheReport = false;
+        connect(runner, &BatchRunner::Finished, dialog, [&] {
+            RunProgress progress;
+            progress.total = kGranules.size();
+            progress.done = 1;
+            dialog->ShowProgress(progress);
+            outlivedTheReport = dialog && runner && f->window->runProgress() == dialog;
+        });
+        WaitForTheEnd();
+
+        QVERIFY(outlivedTheReport);
+        QCOMPARE(f->desktop.messages.size(), 1);
+        QCOMPARE(f->desktop.messages[0].text,
+                 QString("Finished: reprojected 3 of 3 granules, stacked 3 of 3. Nothing failed."));
+        QTRY_VERIFY(dialog.isNull() && runner.isNull());
+    }
+
+    // QGIS's and OSGeo4W's o4w_env.bat runs before the first granule, here for 3 seconds, while
+    // the window answers and its dialog says so.
+    void theDialogShowsGdalsEnvironmentBeingPreparedWhileTheWindowAnswers() {
+#ifndef _WIN32
+        QSKIP("GDAL's environment script is cmd's: only the window of Windows runs it");
+#else
+        const QString root = QDir::toNativeSeparators(tools->path() + "/OSGeo4W/");
+        const QString setup = QDir::toNativeSeparators(tools->path() + "/setup/");
+        for (const QString& folder : {root + "bin", root + "apps/Python312/Scripts", setup})
+            QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::copy(TERVANTA_TOOL_STANDIN, root + "bin\\python3.exe"));
+        QVERIFY(QFile::copy(TERVANTA_TOOL_STANDIN, setup + "standin.exe"));
+        for (const auto& [path, content] :
+             {std::pair<QString, QByteArray>{root + "bin\\o4w_env.bat",
+                                             "@echo off\r\n\"" + setup.toUtf8() + "standin.exe\" o4w_env\r\n"},
+              {root + "apps\\Python312\\Scripts\\gdal_merge.py", ""},
+              {setup + "sleep-ms.txt", "3000"}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        OpenForTheFolder();
+        f->Type(f->Field("txtFWToolsDir"), root + "apps\\Python312\\Scripts\\");
+        f->Click("cmdRun");
+        QTRY_VERIFY_WITH_TIMEOUT(f->window->runProgress()->labelText().startsWith("Preparing GDAL's environment...\n"),
+                                 kRunTimeoutMs);
+        // The event loop turned before the script ended.
+        for (const QFileInfo& call : QDir(setup + "calls").entryInfoList(QDir::Files)) {
+            QVERIFY(!f->ReadFile(call.filePath()).contains("end="));
+        }
+        WaitForTheEnd();
+
+        QCOMPARE(f->desktop.messages[0].text,
+                 QString("Finished: reprojected 3 of 3 granules, stacked 3 of 3. Nothing failed."));
+        QCOMPARE(QDir(setup + "calls").entryList(QDir::Files).size(), 1);
+#endif
     }
 
     void aFailedGranuleIsNamedWithItsLogAndKeepsItsFiles() {
@@ -199,6 +282,18 @@ private slots:
             QVERIFY(QFile::exists(Parameters(i)));
             QVERIFY(!QFile::exists(Band(i, 0)));
         }
+    }
+
+    // The question waits in an event loop of its own, where the run may end.
+    void aRunThatEndsWhileTheCloseQuestionWaitsLetsTheWindowClose() {
+        OpenForTheFolder();
+        f->Click("cmdRun");
+        f->desktop.askAnswers = {true};
+        f->desktop.whileAsking = [this] { QTRY_VERIFY_WITH_TIMEOUT(f->window->runner() == nullptr, kRunTimeoutMs); };
+        f->window->close();
+
+        QTRY_VERIFY(!f->window->isVisible());
+        QCOMPARE(f->desktop.questions.size(), 1);
     }
 
     void theStepTimeLimitIsStoredAndLimitsEveryCall() {
