@@ -71,6 +71,10 @@ private slots:
         const QTemporaryDir granules;
         desktop.folderAnswers << granules.path();
         window.findChild<QAbstractButton*>("cmdBrowseSourceDir")->click();
+        // A first start that finds no MRTSwath chooses the engine: this analyst has MRTSwath.
+        auto* engines = window.findChild<QComboBox*>("cmbEngine");
+        engines->setCurrentIndex(engines->findData(QStringLiteral("mrtswath")));
+        emit engines->activated(engines->currentIndex());
         desktop.fileAnswers << "C:/MRTSwath/bin/swath2grid.exe";
         window.findChild<QAbstractButton*>("cmdBrowseMRT")->click();
         desktop.fileAnswers << "C:/Program Files/FWTools2.4.7/bin/gdal_merge.py";
