@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""run_under_wine.py, which runs every Windows test program, says how a failed program ended, and
+above all one that printed nothing, which CTest would show as a failure without a word.
+
+Usage: run_under_wine_test.py SILENT_EXIT_EXE
+"""
+import os
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WRAPPER = os.path.join(HERE, "run_under_wine.py")
+PROGRAM = None
+NAME = "tervanta_silent_exit.exe"
+
+
+def run(*command):
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+
+
+class RunUnderWine(unittest.TestCase):
+    def test_a_program_that_fails_without_a_word_is_silent_under_wine_alone(self):
+        for how, status in (("3", 3), ("terminate", 7)):
+            with self.subTest(how):
+                alone = run("wine", PROGRAM, how)
+                self.assertEqual(alone.returncode, status)
+                self.assertEqual(alone.stdout, "", "the failure this wrapper is for is silent under wine")
+
+    def test_the_wrapper_says_how_a_silent_program_ended(self):
+        for how, status, said in (
+                ("3", 3, "exited with status 3 (abort(), or a status ending in 0x03) under Wine, "
+                         "having printed nothing."),
+                ("terminate", 7, "exited with status 7 under Wine, having printed nothing."),
+                ("crash", 5, "exited with status 5 (0xC0000005, an access violation, if it crashed) under Wine")):
+            with self.subTest(how):
+                wrapped = run(sys.executable, WRAPPER, PROGRAM, how)
+                self.assertEqual(wrapped.returncode, status, wrapped.stdout)
+                self.assertIn("%s %s" % (NAME, said), wrapped.stdout)
+
+    def test_the_wrapper_passes_on_what_a_failed_program_printed_before_its_status(self):
+        wrapped = run(sys.executable, WRAPPER, PROGRAM, "say")
+        self.assertEqual(wrapped.returncode, 1)
+        self.assertRegex(wrapped.stdout, r"^a word before failing\r?\n\n%s exited with status 1 under Wine, "
+                                         r"after the output above\.\n$" % NAME)
+
+    def test_the_wrapper_adds_nothing_to_a_program_that_succeeds(self):
+        wrapped = run(sys.executable, WRAPPER, PROGRAM, "0")
+        self.assertEqual((wrapped.returncode, wrapped.stdout), (0, ""))
+
+
+if __name__ == "__main__":
+    PROGRAM = sys.argv.pop(1)
+    unittest.main(verbosity=2)
