@@ -3,11 +3,13 @@
 and exits with its status. Should the program fail, it adds how: the exit status, and that the
 program printed nothing, if so.
 
-CTest shows what a failed test printed and no more. A Windows program under Wine can end without a
-word: Wine hands Linux only the low 8 bits of the Windows exit status, a program ended by
-TerminateProcess or by a job it belongs to, or a Wine that could not start it, leaves no message of
-its own, and a crash report goes where WINEDEBUG lets it. CTest then shows "Failed" and an empty
-output, which says nothing of the cause.
+CTest shows what a failed test printed and no more. A Windows program under Wine can fail without a
+word. Qt Test, and Qt's warnings, write to the debugger (OutputDebugString) rather than to standard
+output when the process has no console, as under Wine with its output in a pipe, unless
+QT_FORCE_STDERR_LOGGING is set, which Wine passes on from WINEQT_FORCE_STDERR_LOGGING: a window test
+that failed showed nothing of its failure. And Wine hands Linux only the low 8 bits of the Windows
+exit status, while a program ended by TerminateProcess or by a job it belongs to, or one Wine could
+not start, leaves no message of its own.
 
 Usage: run_under_wine.py PROGRAM [ARGUMENT...]
 """
@@ -28,6 +30,7 @@ KNOWN_STATUSES = {
 
 def run(arguments, environment=None):
     """Runs wine with arguments, passing on what the program prints; returns its exit status."""
+    environment = dict(environment or os.environ, WINEQT_FORCE_STDERR_LOGGING="1")
     program = subprocess.Popen(["wine", *arguments], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, env=environment)
     printed = 0

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""run_under_wine.py, which runs every Windows test program, says how a failed program ended, and
-above all one that printed nothing, which CTest would show as a failure without a word.
+"""run_under_wine.py, which runs every Windows test program, makes a failed Qt Test program's words
+reach its output, and says how a failed program ended, above all one that printed nothing, which
+CTest would show as a failure without a word.
 
-Usage: run_under_wine_test.py SILENT_EXIT_EXE
+Usage: run_under_wine_test.py SILENT_EXIT_EXE FAILING_QT_TEST_EXE
 """
 import os
 import subprocess
@@ -12,6 +13,7 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 WRAPPER = os.path.join(HERE, "run_under_wine.py")
 PROGRAM = None
+FAILING_QT_TEST = None
 NAME = "tervanta_silent_exit.exe"
 
 
@@ -20,6 +22,16 @@ def run(*command):
 
 
 class RunUnderWine(unittest.TestCase):
+    def test_a_failed_qt_test_says_why_through_the_wrapper_and_nothing_under_wine_alone(self):
+        alone = run("wine", FAILING_QT_TEST)
+        self.assertEqual(alone.returncode, 1)
+        self.assertEqual(alone.stdout, "", "Qt Test under wine alone writes to the debugger")
+        wrapped = run(sys.executable, WRAPPER, FAILING_QT_TEST)
+        self.assertEqual(wrapped.returncode, 1, wrapped.stdout)
+        self.assertIn("FAIL!  : FailingTest::failsSayingWhy() the reason this test failed", wrapped.stdout)
+        self.assertIn("tervanta_failing_qt_test.exe exited with status 1 under Wine, after the output above.",
+                      wrapped.stdout)
+
     def test_a_program_that_fails_without_a_word_is_silent_under_wine_alone(self):
         for how, status in (("3", 3), ("terminate", 7)):
             with self.subTest(how):
@@ -50,5 +62,6 @@ class RunUnderWine(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    FAILING_QT_TEST = sys.argv.pop(2)
     PROGRAM = sys.argv.pop(1)
     unittest.main(verbosity=2)
