@@ -9,11 +9,13 @@ output when the process has no console, as under Wine with its output in a pipe,
 QT_FORCE_STDERR_LOGGING is set, which Wine passes on from WINEQT_FORCE_STDERR_LOGGING: a window test
 that failed showed nothing of its failure. And Wine hands Linux only the low 8 bits of the Windows
 exit status, while a program ended by TerminateProcess or by a job it belongs to, or one Wine could
-not start, leaves no message of its own.
+not start, leaves no message of its own. A program that crashed, finally, is ended by Wine's
+debugger, and then as often with status 0 as with its crash's: the crash counts as a failure here.
 
 Usage: run_under_wine.py PROGRAM [ARGUMENT...]
 """
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -27,24 +29,32 @@ KNOWN_STATUSES = {
     0x09: "0xC0000409, a failed check of the C runtime (fail fast), if it crashed",
 }
 
+# What Wine prints of a crash, whatever WINEDEBUG says, before its debugger ends the program.
+CRASH = re.compile(rb"^wine: (Unhandled .*?)(?:, starting debugger\.\.\.)?\r?$", re.MULTILINE)
+
 
 def run(arguments, environment=None):
     """Runs wine with arguments, passing on what the program prints; returns its exit status."""
     environment = dict(environment or os.environ, WINEQT_FORCE_STDERR_LOGGING="1")
     program = subprocess.Popen(["wine", *arguments], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, env=environment)
-    printed = 0
+    printed = bytearray()
     out = sys.stdout.buffer
     while True:
         chunk = program.stdout.read1(65536)
         if not chunk:
             break
-        printed += len(chunk)
+        printed += chunk
         out.write(chunk)
         out.flush()
     status = program.wait()
+    crash = CRASH.search(printed)
+    if crash:
+        print("\n%s crashed under Wine: %s." % (os.path.basename(arguments[0]), crash.group(1).decode(errors="replace")),
+              flush=True)
+        status = status or 1
     if status != 0:
-        say(arguments[0], status, printed)
+        say(arguments[0], status, len(printed))
     return status
 
 

@@ -44,11 +44,18 @@ class RunUnderWine(unittest.TestCase):
                 ("3", 3, "exited with status 3 (abort(), or a status ending in 0x03) under Wine, "
                          "having printed nothing."),
                 ("terminate", 7, "exited with status 7 under Wine, having printed nothing."),
-                ("crash", 5, "exited with status 5 (0xC0000005, an access violation, if it crashed) under Wine")):
+):
             with self.subTest(how):
                 wrapped = run(sys.executable, WRAPPER, PROGRAM, how)
                 self.assertEqual(wrapped.returncode, status, wrapped.stdout)
-                self.assertIn("%s %s" % (NAME, said), wrapped.stdout)
+                self.assertIn("\n%s %s" % (NAME, said), wrapped.stdout)
+
+    def test_a_crash_fails_though_wines_debugger_may_end_the_program_with_status_0(self):
+        for attempt in range(3):
+            wrapped = run(sys.executable, WRAPPER, PROGRAM, "crash")
+            self.assertIn(wrapped.returncode, (1, 5), wrapped.stdout)
+            self.assertIn("\n%s crashed under Wine: Unhandled page fault on write access to 0000000000000000 at "
+                          "address " % NAME, wrapped.stdout)
 
     def test_the_wrapper_passes_on_what_a_failed_program_printed_before_its_status(self):
         wrapped = run(sys.executable, WRAPPER, PROGRAM, "say")
