@@ -49,24 +49,32 @@ const Watchdog& RunWatchdog() {
     return watchdog;
 }
 
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+#define TERVANTA_GLIBC_2_34 1
+#endif
+
 // The child between fork and exec may only make async-signal-safe calls, and fork runs handlers
 // that are not: glibc's _Fork runs none.
 pid_t ForkBare() {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+#ifdef TERVANTA_GLIBC_2_34
     return ::_Fork();
 #else
     return ::fork();
 #endif
 }
 
+// All but standard input: the watchdog's write end among them, else the run would never seem gone,
+// and the files and output the tool holds, else they would stay open for as long as the run.
+void CloseAllButInput(const Watchdog& watchdog) {
+#ifdef TERVANTA_GLIBC_2_34
+    if (::close_range(STDIN_FILENO + 1, ~0U, 0) == 0) return;
+#endif
+    for (int descriptor = STDIN_FILENO + 1; descriptor < watchdog.descriptorLimit; ++descriptor) ::close(descriptor);
+}
+
 [[noreturn]] void WatchRun(const Watchdog& watchdog) {
     ::dup2(watchdog.pipe[0], STDIN_FILENO);
-    // Whatever else it holds would keep files and the tool's output open for as long as the run.
-#ifdef __linux__
-    ::close_range(STDIN_FILENO + 1, ~0U, 0);
-#else
-    for (int descriptor = STDIN_FILENO + 1; descriptor < watchdog.descriptorLimit; ++descriptor) ::close(descriptor);
-#endif
+    CloseAllButInput(watchdog);
     char any = 0;
     while (::read(STDIN_FILENO, &any, 1) < 0 && errno == EINTR) {
     }
