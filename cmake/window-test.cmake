@@ -1,7 +1,8 @@
 # tervanta_add_window_test(NAME SOURCES source... [ENVIRONMENT var=value...] [RUN_BY command...])
 #
 # A Qt Test program over the windows, run on Qt's offscreen platform; cross-built for Windows,
-# CTest runs it with Wine, or with the RUN_BY command followed by the program and its arguments.
+# CTest runs it with Wine by way of tests/windows/run_under_wine.py (the project's emulator for
+# tests), or with the RUN_BY command followed by the program and its arguments.
 function(tervanta_add_window_test name)
   cmake_parse_arguments(PARSE_ARGV 1 test "" "" "SOURCES;ENVIRONMENT;RUN_BY")
   add_executable(${name} ${test_SOURCES})

@@ -18,6 +18,13 @@ public:
     // Kills the program and everything it started; finished follows as for any call.
     void EndAll();
 
+#ifdef _WIN32
+protected:
+    // Puts the started, still suspended program into the job; false when the job did not take it,
+    // and then EndAll ends the program alone. A test overrides it to see such a program.
+    virtual bool JoinJob(void* job, void* process);
+#endif
+
 private:
     struct Group;
     std::unique_ptr<Group> group_;

@@ -10,6 +10,9 @@ namespace tervanta {
 struct ToolProcess::Group {
     HANDLE job = nullptr;
     PROCESS_INFORMATION* started = nullptr;  // QProcess's own record of the call it started
+    // A program already in a job that forbids nesting, for one, stays out of this one: ending
+    // the job would end nothing.
+    bool joined = false;
 };
 
 ToolProcess::ToolProcess(QObject* parent) : QProcess(parent), group_(std::make_unique<Group>()) {
@@ -24,12 +27,14 @@ ToolProcess::ToolProcess(QObject* parent) : QProcess(parent), group_(std::make_u
         arguments->flags |= CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP;
         group->started = arguments->processInformation;
     });
-    connect(this, &QProcess::started, this, [group = group_.get()] {
+    connect(this, &QProcess::started, this, [this, group = group_.get()] {
         if (group->started == nullptr) return;
-        if (group->job != nullptr) AssignProcessToJobObject(group->job, group->started->hProcess);
+        group->joined = group->job != nullptr && JoinJob(group->job, group->started->hProcess);
         ResumeThread(group->started->hThread);
     });
 }
+
+bool ToolProcess::JoinJob(void* job, void* process) { return AssignProcessToJobObject(job, process) != 0; }
 
 ToolProcess::~ToolProcess() {
     if (state() != NotRunning) {
@@ -41,7 +46,7 @@ ToolProcess::~ToolProcess() {
 
 void ToolProcess::EndAll() {
     if (state() == NotRunning) return;
-    if (group_->job == nullptr || !TerminateJobObject(group_->job, 1)) kill();
+    if (!group_->joined || !TerminateJobObject(group_->job, 1)) kill();
 }
 
 }  // namespace tervanta

@@ -37,6 +37,12 @@ while [ "$#" -gt 0 ]; do
 done
 exec sleep 600
 """
+# A stacker that starts a child of its own, leaves both process numbers beside itself, and waits.
+STARTING_A_CHILD = """#!/bin/sh
+sleep 600 &
+echo "$$ $!" > "$0.pids"
+wait
+"""
 # Three bands of MOD021KM's sixteen.
 MASK = "1 0 1 0 0 0 0 0 0 0 0 0 0 0 0 1"
 WAIT = 60
@@ -57,6 +63,26 @@ def process_ended(pid):
                  "process %d to end" % pid)
     except (AssertionError, FileNotFoundError, ProcessLookupError):
         return not os.path.exists("/proc/%d" % pid)
+    return True
+
+
+def group_ended(group):
+    """True once no process of the group is left but zombies, which are ended and wait to be reaped."""
+    def live_members():
+        members = []
+        for name in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/stat" % name) as stat:
+                    fields = stat.read().rsplit(")", 1)[1].split()
+            except OSError:
+                continue
+            if int(fields[2]) == group and fields[0] != "Z":
+                members.append(int(name))
+        return members
+    try:
+        wait_for(lambda: not live_members(), "the process group %d to end" % group)
+    except AssertionError:
+        return False
     return True
 
 
@@ -119,10 +145,16 @@ class RunFixture(unittest.TestCase):
         return [TERVANTA_BATCH, "--product", "MOD021KM", "--bands", MASK, "--mrt", self.mrt_bin,
                 "--gdal", os.path.dirname(GDAL_MERGE), *options, self.folder]
 
-    def start(self, *options, python=PYTHON):
-        """Starts the command in a process group of its own, as a shell starts a job."""
-        return subprocess.Popen(self.command(*options), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                                env=dict(os.environ, PYTHON=python), start_new_session=True)
+    def start(self, *options, python=PYTHON, ignoring=()):
+        """Starts the command in a process group of its own, as a shell starts a job, with the
+        signals in ignoring ignored as nohup ignores SIGHUP."""
+        def ignore():
+            for number in ignoring:
+                signal.signal(number, signal.SIG_IGN)
+        run = subprocess.Popen(self.command(*options), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                               env=dict(os.environ, PYTHON=python), start_new_session=True, preexec_fn=ignore)
+        self.addCleanup(lambda: run.poll() is not None or run.kill())
+        return run
 
     def run_command(self, *options, python=PYTHON):
         return subprocess.run(self.command(*options), capture_output=True, text=True, env=dict(os.environ, PYTHON=python))
@@ -174,11 +206,16 @@ class RunFaults(RunFixture):
         again = subprocess.run(["dash", script], capture_output=True, text=True, env=dict(os.environ, PYTHON=PYTHON))
         self.assert_finished(again)
 
-    def interrupt_with(self, number, to_group):
+    def start_hanging(self, ignoring=()):
+        """Four granules, two of them under way, each hanging after its first band file."""
         self.make_granules(4)
         self.steer("hang-on.txt", [granule + ".hdf" for granule in self.granules])
-        run = self.start("--run", "--jobs", "2")
+        run = self.start("--run", "--jobs", "2", ignoring=ignoring)
         wait_for(lambda: all(os.path.exists(self.band_files(index)[0]) for index in range(2)), "two reprojections")
+        return run
+
+    def interrupt_with(self, number, to_group):
+        run = self.start_hanging()
         if to_group:
             os.killpg(run.pid, number)  # as a terminal sends Ctrl+C to the job in front
         else:
@@ -203,6 +240,61 @@ class RunFaults(RunFixture):
 
     def test_sigterm_ends_the_tools_keeps_the_parameter_files_and_exits_130(self):
         self.interrupt_with(signal.SIGTERM, to_group=False)
+
+    def test_a_closed_terminal_ends_the_tools_keeps_the_parameter_files_and_exits_130(self):
+        self.interrupt_with(signal.SIGHUP, to_group=False)
+
+    def test_a_hangup_ignored_as_under_nohup_leaves_the_run_going_to_its_end(self):
+        run = self.start_hanging(ignoring=(signal.SIGHUP,))
+        os.kill(run.pid, signal.SIGHUP)
+        # The run is still there to see the hung calls go on, and finishes the batch.
+        time.sleep(0.5)
+        self.steer("hang-on.txt", [])
+        out, err = run.communicate(timeout=WAIT)
+
+        self.assertEqual(run.returncode, 0, out + err)
+        self.assertTrue(out.endswith(". Nothing failed.\n"), out)
+
+    def test_a_second_ctrl_c_while_the_run_is_ending_exits_130_at_once(self):
+        run = self.start_hanging()
+        # The ending sticks, as on a hung disk: the calls' log can be opened by no one.
+        for granule in self.granules[:2]:
+            log = os.path.join(self.folder, "tervanta-run", granule, "output.log")
+            os.remove(log)
+            os.mkfifo(log)
+        os.killpg(run.pid, signal.SIGINT)
+        time.sleep(0.5)
+        os.killpg(run.pid, signal.SIGINT)
+        out, err = run.communicate(timeout=WAIT)
+
+        self.assertEqual(run.returncode, 130, out + err)
+        self.assertIn("Interrupted again: the tools are ended at once", err)
+        for pid in self.stand_in_pids():
+            self.assertTrue(process_ended(pid), "swath2grid %d outlived the run" % pid)
+
+    def test_a_killed_run_takes_its_tools_and_what_they_started_with_it(self):
+        self.make_granules(1)
+        stacker = os.path.join(self.root, "stacker-starting-a-child")
+        with open(stacker, "w") as file:
+            file.write(STARTING_A_CHILD)
+        os.chmod(stacker, 0o755)
+        run = self.start("--run", python=stacker)
+        wait_for(lambda: os.path.exists(stacker + ".pids") and os.path.getsize(stacker + ".pids") > 0,
+                 "the stacker and its child")
+        with open(stacker + ".pids") as file:
+            pids = [int(pid) for pid in file.read().split()]
+        self.addCleanup(lambda: [os.kill(pid, signal.SIGKILL) for pid in pids if not process_ended(pid)])
+        os.kill(run.pid, signal.SIGKILL)
+        run.communicate()
+
+        for pid in pids:
+            self.assertTrue(process_ended(pid), "%d, of the stacker's group, outlived the run" % pid)
+
+    def test_nothing_a_finished_call_started_outlives_it(self):
+        self.make_granules(2)
+        self.assert_finished(self.run_command("--run"))
+        for pid in self.stand_in_pids():
+            self.assertTrue(group_ended(pid), "the group of swath2grid %d outlived it" % pid)
 
     def test_the_step_timeout_ends_a_hung_tool_and_fails_its_granule_alone(self):
         self.make_granules(3)

@@ -6,7 +6,7 @@ Each band file holds the 1-based band number in every pixel (a fire mask holds 7
 shows which bands it holds and in which order. Files beside the program steer it: a granule whose
 file name is a line of fail-on.txt fails on purpose, after writing its first band file, as a
 reprojection that broke off midway would; one named in hang-on.txt hangs after its first band
-file until it is ended; pixels.txt gives the side of the square band files (4 without it), so
+file until it is ended or taken off the list; pixels.txt gives the side of the square band files (4 without it), so
 that they fill a disk. Each call leaves its process number in pids/ beside the program.
 """
 import os
@@ -93,8 +93,8 @@ def main(arguments):
             fail("cannot write %s: %s" % (path, error))
         if granule in steering("fail-on.txt"):
             fail("failing on purpose for " + parameters["INPUT_FILENAME"])
-        if granule in steering("hang-on.txt"):
-            time.sleep(600)
+        while granule in steering("hang-on.txt"):
+            time.sleep(0.05)
 
 
 if __name__ == "__main__":

@@ -126,7 +126,7 @@ private slots:
         }
         QCOMPARE(f->store.ReadSetting(kJobsSetting), QString("2"));
         QCOMPARE(f->store.ReadSetting(kModTypeSetting), QString("MOD02QKM"));
-        QTRY_VERIFY(f->window->runner() == nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(f->window->runner() == nullptr, kRunTimeoutMs);
         QVERIFY(f->window->runProgress() == nullptr);
     }
 

@@ -3,8 +3,8 @@
 beside C:, so that the test may lay fake installations into its Program Files and onto its drives
 without touching the Wine installation other tests share.
 
-As a program it runs one Windows program in such an installation and exits with its status; the
-program finds TERVANTA_OWN_WINE_PREFIX set, which tells it that it may write there.
+As a program it runs one Windows program in such an installation as run_under_wine.py runs it and
+exits with its status; the program finds TERVANTA_OWN_WINE_PREFIX set, which tells it that it may write there.
 
 Usage: own_wine_prefix.py PROGRAM [ARGUMENT...]
 """
@@ -13,6 +13,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
+
+import run_under_wine
 
 OWN_PREFIX_VARIABLE = "TERVANTA_OWN_WINE_PREFIX"
 
@@ -41,7 +43,7 @@ class OwnWinePrefix:
 def main(arguments):
     prefix = OwnWinePrefix()
     try:
-        return subprocess.run(["wine", *arguments], env=prefix.environment).returncode
+        return run_under_wine.exit_status(run_under_wine.run(arguments, prefix.environment))
     finally:
         prefix.remove()
 
