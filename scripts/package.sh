@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every release package into dist/: the Debian package from a Linux release build, and the
-# Windows installer, MSI and portable zip from a mingw-w64 release build. Each build has its own folder
-# under build/, apart from the development and test builds.
+# Windows installer, MSI and portable zip from a mingw-w64 release build. Each build has its own
+# folder under build/, apart from the development and test builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -47,9 +47,6 @@ WINDOW_SECONDS = 60
 WINE_CALL_SECONDS = 120
 SERVER_LINGER_SECONDS = 60
 
-module_prefix = None
-
-
 def installer_file():
     return package_testing.find_package(DIST, "Tervanta-*-win64.exe")
 
@@ -225,16 +222,6 @@ class WinePrefix:
         shutil.rmtree(self.path, ignore_errors=True)
 
 
-def setUpModule():
-    global module_prefix
-    module_prefix = WinePrefix()
-
-
-def tearDownModule():
-    if module_prefix is not None:
-        module_prefix.close()
-
-
 class BatchToolChecks:
     """What every copy of tervanta-batch.exe must do wherever it was put."""
 
@@ -270,8 +257,8 @@ class InstallMode:
 
     @staticmethod
     def current_user(prefix):
-        return InstallMode("/CurrentUser", "HKCU", ntpath.join(prefix.folder_of("LOCALAPPDATA"), "Programs", "Tervanta"),
-                           user_menu(prefix))
+        folder = ntpath.join(prefix.folder_of("LOCALAPPDATA"), "Programs", "Tervanta")
+        return InstallMode("/CurrentUser", "HKCU", folder, user_menu(prefix))
 
     @staticmethod
     def msi(prefix):
@@ -301,9 +288,10 @@ class WindowsInstall(BatchToolChecks):
     prefix = mode = version = None
 
     @classmethod
-    def tearDownClass(cls):
-        if cls.prefix is not None:
-            cls.prefix.close()
+    def make_prefix(cls):
+        """The class's Wine prefix, closed after its tests even when setUpClass fails."""
+        cls.prefix = WinePrefix()
+        cls.addClassCleanup(cls.prefix.close)
 
     def installed_files(self):
         return file_contents(self.prefix.unix_path(self.mode.folder))
@@ -313,7 +301,8 @@ class WindowsInstall(BatchToolChecks):
         for program in expected_programs():
             self.assertIn(program, packaged)
         installed = self.installed_files()
-        self.assertEqual(sorted(installed), sorted(list(packaged) + (["Uninstall.exe"] if self.mode.uninstaller else [])))
+        uninstaller = ["Uninstall.exe"] if self.mode.uninstaller else []
+        self.assertEqual(sorted(installed), sorted(list(packaged) + uninstaller))
         for name, content in packaged.items():
             self.assertEqual(installed[name], content, name)
 
@@ -345,7 +334,7 @@ class InstalledForAllUsers(WindowsInstall, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.version = package_testing.package_version(installer_file(), "Tervanta-")
-        cls.prefix = WinePrefix()
+        cls.make_prefix()
         cls.mode = InstallMode.all_users(cls.prefix)
         install(cls.prefix, cls.mode)
 
@@ -357,7 +346,7 @@ class InstalledForCurrentUser(WindowsInstall, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.version = package_testing.package_version(installer_file(), "Tervanta-")
-        cls.prefix = WinePrefix()
+        cls.make_prefix()
         cls.mode = InstallMode.current_user(cls.prefix)
         program_files = cls.prefix.unix_path(r"C:\Program Files")
         cls.program_files_before = files_below(program_files)
@@ -397,6 +386,8 @@ class InstallerFile(unittest.TestCase):
 
 class PortableZip(unittest.TestCase, BatchToolChecks):
     def test_runs_from_any_folder_it_is_unpacked_into(self):
+        prefix = WinePrefix()
+        self.addCleanup(prefix.close)
         archive = zip_file()
         version = package_testing.package_version(archive, "Tervanta-")
         with tempfile.TemporaryDirectory(prefix="tervanta portable ") as folder:
@@ -405,7 +396,7 @@ class PortableZip(unittest.TestCase, BatchToolChecks):
             top = os.path.join(folder, os.path.basename(archive)[: -len(".zip")])
             self.assertEqual(sorted(os.listdir(top)),
                              sorted(expected_programs() + expected_texts()))
-            self.assert_batch_tool_works(module_prefix, windows_path(os.path.join(top, "tervanta-batch.exe")), version)
+            self.assert_batch_tool_works(prefix, windows_path(os.path.join(top, "tervanta-batch.exe")), version)
             with open(os.path.join(top, "THIRD-PARTY.txt"), encoding="utf-8") as notices:
                 text = notices.read()
             for words in package_testing.MAP_DATA_NOTICE if "tervanta.exe" in expected_programs() else []:
@@ -531,7 +522,7 @@ class MsiUpgradedUnderWine(WindowsInstall, unittest.TestCase):
     def setUpClass(cls):
         require_msitools()
         cls.version = package_testing.package_version(msi_file(), "tervanta-")
-        cls.prefix = WinePrefix()
+        cls.make_prefix()
         with tempfile.TemporaryDirectory(prefix="tervanta earlier msi ") as folder:
             msiexec(cls.prefix, "/i", windows_path(earlier_msi(folder)))
         store_settings(cls.prefix)
