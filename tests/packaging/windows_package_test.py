@@ -17,6 +17,7 @@ Usage: windows_package_test.py DIST_DIR WINDOWS_BUILD_DIR [TEST_NAME...]
 WINDOWS_BUILD_DIR is the build the packages were made from: when it made tervanta.exe, the
 packages must hold it and the Start menu must link to it.
 """
+import hashlib
 import ntpath
 import os
 import re
@@ -92,22 +93,28 @@ def files_below(folder):
                   for parent, _, names in os.walk(folder) for name in names)
 
 
+def digest(content):
+    """A file's content by its SHA-256, so that a difference reads as a file name."""
+    return hashlib.sha256(content).hexdigest()
+
+
 def file_contents(folder):
+    """The files below folder by their path in it, with the digests of their contents."""
     contents = {}
     for name in files_below(folder):
         with open(os.path.join(folder, name), "rb") as data:
-            contents[name] = data.read()
+            contents[name] = digest(data.read())
     return contents
 
 
 def zip_contents(path):
-    """The files of the portable zip by their path inside its one top folder, with their bytes."""
+    """The files of the portable zip by their path inside its one top folder, with their digests."""
     with zipfile.ZipFile(path) as archive:
         entries = [entry for entry in archive.infolist() if not entry.is_dir()]
         tops = {entry.filename.split("/")[0] for entry in entries}
         if len(tops) != 1:
             raise AssertionError("the zip should hold one folder, not %s" % ", ".join(sorted(tops)))
-        return {os.path.join(*entry.filename.split("/")[1:]): archive.read(entry) for entry in entries}
+        return {os.path.join(*entry.filename.split("/")[1:]): digest(archive.read(entry)) for entry in entries}
 
 
 def link_target(link):
@@ -455,6 +462,21 @@ class UninstalledForAllUsers(UninstalledUnderWine, unittest.TestCase):
 
 class UninstalledForCurrentUser(UninstalledUnderWine, unittest.TestCase):
     make_mode = staticmethod(InstallMode.current_user)
+
+
+class UninstalledWithTheSettings(unittest.TestCase):
+    def test_silent_uninstall_told_to_remove_the_settings_removes_them_too(self):
+        prefix = WinePrefix()
+        self.addCleanup(prefix.close)
+        mode = InstallMode.current_user(prefix)
+        install(prefix, mode)
+        store_settings(prefix)
+        folder = prefix.unix_path(mode.folder)
+
+        prefix.wine_checked(ntpath.join(mode.folder, "Uninstall.exe"), "/S", "/RemoveSettings")
+        wait_until(lambda: not os.path.exists(folder), UNINSTALL_SECONDS)
+        self.assertFalse(os.path.exists(folder))
+        self.assertIsNone(prefix.registry_value(SETTINGS_KEY, "Source Dir"))
 
 
 class UpgradedForCurrentUser(unittest.TestCase):
