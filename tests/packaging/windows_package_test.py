@@ -415,24 +415,30 @@ def store_settings(prefix):
     prefix.wine_checked("reg", "add", SETTINGS_KEY, "/v", "Source Dir", "/d", "Z:\\data\\", "/f")
 
 
+def installed_with_settings(test, make_mode):
+    """A prefix of the test's own with the installer's install for the mode and stored settings:
+    the prefix, the mode and the install folder on this machine."""
+    prefix = WinePrefix()
+    test.addCleanup(prefix.close)
+    mode = make_mode(prefix)
+    install(prefix, mode)
+    store_settings(prefix)
+    return prefix, mode, prefix.unix_path(mode.folder)
+
+
 class UninstalledUnderWine:
     """The silent uninstaller of an install for the mode, in a prefix of the test's own."""
 
     make_mode = None
 
     def test_silent_uninstall_removes_every_installed_file_and_leaves_the_analysts_files(self):
-        prefix = WinePrefix()
-        self.addCleanup(prefix.close)
-        mode = self.make_mode(prefix)
-        install(prefix, mode)
-        folder = prefix.unix_path(mode.folder)
+        prefix, mode, folder = installed_with_settings(self, self.make_mode)
         installed = [os.path.join(folder, name) for name in files_below(folder)]
         menu = prefix.unix_path(mode.menu)
         self.assertTrue(os.path.isdir(menu))
 
-        # What the analyst has by then: stored folders, a batch written by the installed tool,
-        # and a file of their own put in the install folder.
-        store_settings(prefix)
+        # What the analyst has by then besides the settings: a batch written by the installed
+        # tool, and a file of their own put in the install folder.
         generated = tempfile.mkdtemp(prefix="tervanta granules ")
         self.addCleanup(shutil.rmtree, generated)
         package_testing.write_granule_folder(generated)
@@ -466,13 +472,7 @@ class UninstalledForCurrentUser(UninstalledUnderWine, unittest.TestCase):
 
 class UninstalledWithTheSettings(unittest.TestCase):
     def test_silent_uninstall_told_to_remove_the_settings_removes_them_too(self):
-        prefix = WinePrefix()
-        self.addCleanup(prefix.close)
-        mode = InstallMode.current_user(prefix)
-        install(prefix, mode)
-        store_settings(prefix)
-        folder = prefix.unix_path(mode.folder)
-
+        prefix, mode, folder = installed_with_settings(self, InstallMode.current_user)
         prefix.wine_checked(ntpath.join(mode.folder, "Uninstall.exe"), "/S", "/RemoveSettings")
         wait_until(lambda: not os.path.exists(folder), UNINSTALL_SECONDS)
         self.assertFalse(os.path.exists(folder))
@@ -481,12 +481,7 @@ class UninstalledWithTheSettings(unittest.TestCase):
 
 class UpgradedForCurrentUser(unittest.TestCase):
     def test_install_over_an_earlier_one_keeps_the_settings_and_restores_the_files(self):
-        prefix = WinePrefix()
-        self.addCleanup(prefix.close)
-        mode = InstallMode.current_user(prefix)
-        install(prefix, mode)
-        store_settings(prefix)
-        folder = prefix.unix_path(mode.folder)
+        prefix, mode, folder = installed_with_settings(self, InstallMode.current_user)
         os.remove(os.path.join(folder, "README.txt"))
 
         install(prefix, mode)
