@@ -1,5 +1,5 @@
-# What `cmake --install` puts where, and the packages CPack makes of it: an NSIS installer and a
-# portable zip from the Windows build, a Debian package from the Linux build. Every package, like
+# What `cmake --install` puts where, and the packages CPack makes of it: an NSIS installer, an MSI
+# and a portable zip from the Windows build, a Debian package from the Linux build. Every package, like
 # `tervanta-batch --version`, takes its version from project().
 include(GNUInstallDirs)
 
