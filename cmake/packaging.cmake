@@ -1,5 +1,5 @@
-# What `cmake --install` puts where, and the packages CPack makes of it: an NSIS installer and a
-# portable zip from the Windows build, a Debian package from the Linux build. Every package, like
+# What `cmake --install` puts where, and the packages CPack makes of it: an NSIS installer, an MSI
+# and a portable zip from the Windows build, a Debian package from the Linux build. Every package, like
 # `tervanta-batch --version`, takes its version from project().
 include(GNUInstallDirs)
 
@@ -59,12 +59,19 @@ if(WIN32)
     install(FILES /usr/share/common-licenses/GPL-3 DESTINATION . RENAME GPL-3.txt)
   endif()
 
-  set(CPACK_GENERATOR NSIS ZIP)
+  # The MSI comes from packaging/windows/msi.cmake, run on the same staged files.
+  set(CPACK_GENERATOR NSIS ZIP External)
+  set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+  set(CPACK_EXTERNAL_PACKAGE_SCRIPT "${PROJECT_SOURCE_DIR}/packaging/windows/msi.cmake")
+  # Windows Installer replaces an installed product of the same UpgradeCode: it stays this one
+  # for every version.
+  set(CPACK_TERVANTA_MSI_UPGRADE_CODE 0FEA1F14-4F39-4665-B826-59DB17CA4E46)
   set(CPACK_PACKAGE_INSTALL_DIRECTORY Tervanta)
   set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tervanta)
   set(CPACK_NSIS_PACKAGE_NAME Tervanta)
   set(CPACK_NSIS_DISPLAY_NAME "Tervanta ${PROJECT_VERSION}")
-  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  # The project's own installer script, packaging/windows/NSIS.template.in, in place of CPack's.
+  set(CPACK_MODULE_PATH "${PROJECT_SOURCE_DIR}/packaging/windows")
   # Wine here runs 64-bit programs only, and a 32-bit installer would report success there while
   # installing nothing; Debian's NSIS has the 64-bit stubs.
   # The installer's own file properties show the version, as the programs' do.
@@ -79,7 +86,6 @@ VIAddVersionKey FileDescription "Tervanta @PROJECT_VERSION@ installer"
 VIAddVersionKey CompanyName "@CPACK_PACKAGE_VENDOR@"
 VIAddVersionKey LegalCopyright "MIT licence"]])
   string(CONFIGURE "${CPACK_NSIS_DEFINES}" CPACK_NSIS_DEFINES @ONLY)
-  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
   set(CPACK_NSIS_CONTACT "${TERVANTA_CONTACT_EMAIL}")
   set(CPACK_NSIS_URL_INFO_ABOUT "${TERVANTA_WEB_ADDRESS}")
   if(TARGET tervanta)
@@ -90,6 +96,7 @@ VIAddVersionKey LegalCopyright "MIT licence"]])
     # The installer and uninstaller show the icon that app/ draws for tervanta.exe.
     set(CPACK_NSIS_MUI_ICON "${PROJECT_BINARY_DIR}/app/tervanta.ico")
     set(CPACK_NSIS_MUI_UNIICON "${PROJECT_BINARY_DIR}/app/tervanta.ico")
+    set(CPACK_TERVANTA_MSI_ICON "${PROJECT_BINARY_DIR}/app/tervanta.ico")
     set(CPACK_NSIS_MUI_FINISHPAGE_RUN tervanta.exe)
   endif()
 else()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every release package into dist/: the Debian package from a Linux release build, and the
-# Windows installer and portable zip from a mingw-w64 release build. Each build has its own folder
-# under build/, apart from the development and test builds.
+# Windows installer, MSI and portable zip from a mingw-w64 release build. Each build has its own
+# folder under build/, apart from the development and test builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,5 +32,8 @@ scripts/build-qt-windows.sh >/dev/null
 cmake --preset windows -B build/package-windows -DCMAKE_BUILD_TYPE=Release -DTERVANTA_BUILD_TESTS=OFF
 cmake --build build/package-windows
 (cd build/package-windows && cpack -D CPACK_OUTPUT_FILE_PREFIX="$dist")
+# The generator that runs the MSI's script also writes CPack's description of the package, which
+# nothing installs.
+rm -f "$dist"/*.json
 
 ls -l dist
