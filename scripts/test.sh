@@ -40,7 +40,7 @@ cmake --build --preset windows
 ctest --preset windows
 
 # The release packages, built as scripts/package.sh builds a release and installed the way an
-# analyst installs them: the Debian package with apt-get, the Windows installer and zip under Wine.
+# analyst installs them: the Debian package with apt-get, the Windows installer, MSI and zip under Wine.
 scripts/package.sh
 cmake -S tests/packaging -B build/packaging-tests
 ctest --test-dir build/packaging-tests --output-on-failure
