@@ -128,7 +128,7 @@ ReadResult<DataStorage> LocateValues(ByteSource& source, const DataDescriptors& 
 
 ReadResult<DataSetInfo> ReadDataSet(ByteSource& source, const DataDescriptors& descriptors, const Vgroup& vgroup) {
     const auto failure = [&](const std::string& what) {
-        return ReadResult<DataSetInfo>::Failure("the data set " + vgroup.name + ' ' + what);
+        return ReadResult<DataSetInfo>::Failure(DataSetReason(vgroup.name, what));
     };
     const DataDescriptor* group = Member(descriptors, vgroup, kNumericDataGroupTag);
     if (!group) return failure("has no numeric data group");

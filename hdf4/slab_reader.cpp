@@ -39,7 +39,7 @@ std::string DecodeElement(ByteSource& source, const StoredElement& element, std:
 
 std::string SlabReader::Read(ByteSource& source, const DataDescriptors& descriptors, const DataSetInfo& set,
                              std::uint32_t first, std::uint32_t count, std::span<std::uint8_t> out) {
-    const auto failure = [&](const std::string& what) { return "the data set " + set.name + ' ' + what; };
+    const auto failure = [&](const std::string& what) { return DataSetReason(set.name, what); };
     const std::uint64_t rowBytes = set.dimensions.empty() || set.dimensions[0] == 0
                                        ? 0
                                        : set.ElementCount() / set.dimensions[0] * SizeOf(set.type);
