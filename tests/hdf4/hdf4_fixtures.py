@@ -3,6 +3,10 @@
 sets of each number type MODIS products use, 2-D and 3-D, in each storage form the library
 writes, each file beside what pyhdf reads back of it.
 
+  hdf4_fixtures.py full-size FOLDER
+      FOLDER/FORM.hdf for the contiguous, deflate and chunked-deflate forms: a MOD021KM-sized
+      "EV_1KM_Emissive" (16 x 2030 x 1354 uint16, values like radiances) and "Latitude" (2030 x
+      1354 float32), for the benchmarks.
   hdf4_fixtures.py tests FOLDER
       FOLDER/FORM.hdf for FORM in STORAGE_FORMS, and unsupported.hdf (compression methods the
       reader does not read). Beside each, FILE.expected: a line a data set,
@@ -45,13 +49,15 @@ TYPES = {"uint8": (SDC.UINT8, np.uint8), "int16": (SDC.INT16, np.int16), "uint16
          "float32": (SDC.FLOAT32, np.float32)}
 
 
-def set_storage(sds, form, shape):
+def set_storage(sds, form, shape, chunk_lengths=None):
     """Makes a data set, before its values are written, store them in the storage form. Chunks
-    are a band each for 3-D sets in "chunked-deflate" (as MODIS products chunk them), and of a
-    few rows and columns otherwise, with partial chunks at the far edges."""
+    are chunk_lengths, else a band each for 3-D sets in "chunked-deflate" (as MODIS products
+    chunk them), and of a few rows and columns otherwise, with partial chunks at the far edges."""
     if form in ("chunked", "chunked-deflate"):
         definition = _ChunkDefinition()
-        if form == "chunked-deflate" and len(shape) == 3:
+        if chunk_lengths:
+            lengths = chunk_lengths
+        elif form == "chunked-deflate" and len(shape) == 3:
             lengths = (1,) + tuple(shape[1:])
         else:
             lengths = ((2,) if len(shape) == 3 else ()) + (5, 4)
@@ -186,7 +192,27 @@ def write_storage_form(path, form):
     f.end()
 
 
+def write_full_size(folder):
+    os.makedirs(folder, exist_ok=True)
+    rows, columns = np.mgrid[0:2030, 0:1354]
+    noise = np.random.default_rng(5).integers(0, 64, (16, 2030, 1354), dtype=np.uint16)
+    bands = np.arange(16, dtype=np.uint16)[:, None, None] * 500
+    emissive = ((rows * 3 + columns * 2) % 4096).astype(np.uint16)[None] + noise + bands
+    latitude = (60 - rows * 0.01 + columns * 0.0001).astype(np.float32)
+    for form in ("contiguous", "deflate", "chunked-deflate"):
+        f = SD(os.path.join(folder, form + ".hdf"), SDC.WRITE | SDC.CREATE | SDC.TRUNC)
+        for name, sd_type, values in (("EV_1KM_Emissive", SDC.UINT16, emissive), ("Latitude", SDC.FLOAT32, latitude)):
+            sds = f.create(name, sd_type, values.shape)
+            set_storage(sds, form, values.shape, (1,) + values.shape[1:] if values.ndim == 3 else (10, 1354))
+            sds[:] = values
+            sds.endaccess()
+        f.end()
+
+
 def main(arguments):
+    if len(arguments) == 2 and arguments[0] == "full-size":
+        write_full_size(arguments[1])
+        return
     if len(arguments) != 2 or arguments[0] != "tests":
         sys.exit(__doc__)
     folder = arguments[1]
