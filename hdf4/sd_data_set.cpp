@@ -1,5 +1,7 @@
 #include "hdf4/sd_data_set.h"
 
+#include <unordered_set>
+
 #include "hdf4/attribute.h"
 #include "hdf4/byte_cursor.h"
 #include "hdf4/chunk_layout.h"
@@ -72,8 +74,10 @@ ReadResult<StoredType> ReadNumberType(ByteSource& source, const DataDescriptors&
 ReadResult<std::vector<Attribute>> ReadAttributes(ByteSource& source, const DataDescriptors& descriptors,
                                                   const Vgroup& vgroup) {
     std::vector<Attribute> attributes;
+    // A vdata the vgroup lists again is read once: a file cannot make one attribute many.
+    std::unordered_set<std::uint16_t> read;
     for (const VgroupEntry& entry : vgroup.entries) {
-        if (entry.tag != kVdataDescriptionTag) continue;
+        if (entry.tag != kVdataDescriptionTag || !read.insert(entry.reference).second) continue;
         const DataDescriptor* element = descriptors.Find(kVdataDescriptionTag, entry.reference);
         if (!element) continue;
         const ReadResult<Bytes> bytes = source.Read(element->offset, element->length, "a vdata description");

@@ -25,8 +25,9 @@ std::string CoderName(std::uint16_t coder);  // "RLE", "Skipping Huffman", ...
 enum class SpecialCode : std::uint16_t { Linked = 1, External = 2, Compressed = 3, Chunked = 5 };
 
 struct Extent {
-    std::uint64_t offset = 0;
+    std::uint64_t offset = 0;  // in the file
     std::uint64_t length = 0;
+    std::uint64_t start = 0;  // in the element
 };
 
 struct StoredElement {

@@ -235,5 +235,41 @@ TEST(DamagedFile, CompressedDataThatZlibRefusesGivesTheReasonNamingTheDataSet) {
               "the data set float32_3d: the compressed data is damaged: incorrect header check");
 }
 
+// A data set's vgroup that lists one attribute in place of all its members but its numeric data
+// group, as a file could list a large attribute thousands of times: it is read once.
+TEST(RepeatedReference, AnAttributeListedManyTimesIsReadOnce) {
+    std::string bytes = ReadBytes(Hdf4File_("contiguous.hdf"));
+    const std::string name = std::string("\x00\x09", 2) + "uint16_2d" + std::string("\x00\x06", 2) + "Var0.0";
+    const std::size_t nameAt = bytes.find(name);
+    ASSERT_NE(nameAt, std::string::npos);
+    const auto get16 = [&](std::size_t at) {
+        return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) << 8 |
+                                          static_cast<std::uint8_t>(bytes[at + 1]));
+    };
+    // The vgroup begins with its count of members, then their tags, then their references.
+    std::size_t members = 1;
+    while (members < 64 && get16(nameAt - 2 - 4 * members) != members) ++members;
+    ASSERT_LT(members, 64u);
+    const std::size_t tags = nameAt - 4 * members, references = nameAt - 2 * members;
+    std::size_t attribute = 0;
+    while (get16(tags + 2 * attribute) != 1962) ++attribute;
+    const std::uint16_t reference = get16(references + 2 * attribute);
+    for (std::size_t i = 0; i < members; ++i) {
+        if (get16(tags + 2 * i) == 720) continue;
+        bytes[tags + 2 * i] = '\x07';
+        bytes[tags + 2 * i + 1] = '\xaa';
+        bytes[references + 2 * i] = static_cast<char>(reference >> 8);
+        bytes[references + 2 * i + 1] = static_cast<char>(reference);
+    }
+    const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+    ReadResult<Hdf4File> file = Hdf4File::Open(std::make_unique<MemoryBytes>(copy));
+    ASSERT_TRUE(file) << file.reason();
+    Hdf4File hdf = *std::move(file);
+    const ReadResult<DataSetInfo> set = hdf.FindDataSet("uint16_2d");
+    ASSERT_TRUE(set) << set.reason();
+    ASSERT_EQ(set->attributes.size(), 1u);
+    EXPECT_EQ(set->attributes[0].name, "_FillValue");
+}
+
 }  // namespace
 }  // namespace tervanta
