@@ -17,8 +17,6 @@ constexpr std::uint16_t kNumericDataGroupTag = 720;
 constexpr std::size_t kMostDimensions = 32;
 // The number type's class byte that says little-endian (DFNTI_IBO, DFNTF_PC).
 constexpr std::uint8_t kLittleEndianClass = 4;
-// A data set's values decode from at most about 1032 times the bytes that store them.
-constexpr std::uint64_t kMostExpansion = 1032;
 
 const DataDescriptor* Member(const DataDescriptors& descriptors, const Vgroup& vgroup, std::uint16_t tag) {
     for (const VgroupEntry& entry : vgroup.entries) {
@@ -153,7 +151,7 @@ ReadResult<DataSetInfo> ReadDataSet(ByteSource& source, const DataDescriptors& d
     set.type = type->type;
     set.dimensions = record->dimensions;
     const std::optional<std::uint64_t> bytes = ByteCount(set);
-    if (!bytes || *bytes / kMostExpansion > source.size())
+    if (!bytes || *bytes / kMostDeflateExpansion > source.size())
         return failure("claims more values than a file of " + std::to_string(source.size()) + " bytes can hold");
     ReadResult<std::vector<Attribute>> attributes = ReadAttributes(source, descriptors, vgroup);
     if (!attributes) return failure(attributes.reason());

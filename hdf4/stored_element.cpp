@@ -12,8 +12,6 @@ constexpr std::uint16_t kLinkedBlockTag = 20;
 constexpr std::uint16_t kCompressedTag = 40;
 constexpr std::size_t kLinkedHeaderSize = 2 + 4 + 4 + 4 + 2;          // code, length, block length, blocks, table
 constexpr std::size_t kCompressedHeaderSize = 2 + 2 + 4 + 2 + 2 + 2;  // code, version, length, data, model, coder
-// Deflate gives at most about 1032 bytes from one stored byte; a claim beyond that is a lie.
-constexpr std::uint64_t kMostDeflateRatio = 1032;
 
 std::string Of(const DataDescriptor& descriptor) {
     return "the special element of tag " + std::to_string(descriptor.baseTag()) + ", reference " +
@@ -146,7 +144,7 @@ ReadResult<StoredElement> LocateElement(ByteSource& source, const DataDescriptor
     StoredElement element = *std::move(stored);
     element.coder = coder;
     element.length = length;
-    if (coder == kDeflateCoder && length > element.storedLength * kMostDeflateRatio + kMostDeflateRatio) {
+    if (coder == kDeflateCoder && length > element.storedLength * kMostDeflateExpansion + kMostDeflateExpansion) {
         return failure("claims " + std::to_string(length) + " bytes from " + std::to_string(element.storedLength) +
                        " compressed bytes, more than deflate can give");
     }

@@ -235,6 +235,22 @@ TEST(DamagedFile, CompressedDataThatZlibRefusesGivesTheReasonNamingTheDataSet) {
               "the data set float32_3d: the compressed data is damaged: incorrect header check");
 }
 
+TEST(LyingChunks, ChunksLargerThanTheFileCouldHoldGiveTheReason) {
+    std::string bytes = ReadBytes(Hdf4File_("chunked.hdf"));
+    // In the chunked header of the first 3-D set: each dimension's split, length and chunk length.
+    const std::string dimensions("\0\0\0\x01\0\0\0\x03\0\0\0\x02\0\0\0\x01\0\0\0\x0d\0\0\0\x05", 24);
+    const std::size_t at = bytes.find(dimensions);
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at + 8, 4, "\x7f\xff\xff\xff");
+    bytes.replace(at + 20, 4, "\x7f\xff\xff\xff");
+    const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+    ReadResult<Hdf4File> file = Hdf4File::Open(std::make_unique<MemoryBytes>(copy));
+    ASSERT_TRUE(file) << file.reason();
+    EXPECT_EQ(Hdf4File(*std::move(file)).FindDataSet("uint8_3d").reason(),
+              "the data set uint8_3d is chunked, but its chunks claim more values than a file of " +
+                  std::to_string(copy.size()) + " bytes can hold");
+}
+
 // A data set's vgroup that lists one attribute in place of all its members but its numeric data
 // group, as a file could list a large attribute thousands of times: it is read once.
 TEST(RepeatedReference, AnAttributeListedManyTimesIsReadOnce) {
