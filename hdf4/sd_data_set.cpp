@@ -82,7 +82,10 @@ ReadResult<std::vector<Attribute>> ReadAttributes(ByteSource& source, const Data
         if (!bytes) return ReadResult<std::vector<Attribute>>::Failure(bytes.reason());
         const ReadResult<VdataDescription> description = ParseVdataDescription(*bytes, element->offset);
         if (!description) return ReadResult<std::vector<Attribute>>::Failure(description.reason());
-        if (description->vdataClass != kAttributeClass) continue;
+        // An attribute of a number type this reader does not know leaves the data set readable.
+        if (description->vdataClass != kAttributeClass || description->fields.size() != 1 ||
+            !NumberTypeOf(description->fields[0].numberType))
+            continue;
         ReadResult<Attribute> attribute = ReadAttribute(source, descriptors, *element, *description);
         if (!attribute) return ReadResult<std::vector<Attribute>>::Failure(attribute.reason());
         attributes.push_back(*std::move(attribute));

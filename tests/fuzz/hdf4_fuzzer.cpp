@@ -57,11 +57,20 @@ std::string ReadFromMemory(const std::uint8_t* data, std::size_t size) {
     return ReadEverything(hdf, size);
 }
 
-std::string ReadFromFile(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path path =
+// The file each input is written to, removed when the fuzzer ends.
+struct InputFile {
+    std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("tervanta-hdf4-fuzz-" + std::to_string(getpid()) + ".hdf");
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
-    ReadResult<Hdf4File> file = Hdf4File::Open(path);
+    ~InputFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+std::string ReadFromFile(const std::uint8_t* data, std::size_t size) {
+    static const InputFile input;
+    std::ofstream(input.path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), size);
+    ReadResult<Hdf4File> file = Hdf4File::Open(input.path);
     if (!file) return file.reason();
     Hdf4File hdf = *std::move(file);
     return ReadEverything(hdf, size);
