@@ -155,6 +155,28 @@ INSTANTIATE_TEST_SUITE_P(StorageForms, DataSetsAgainstHdf4Library,
                              return name;
                          });
 
+// As the engine reads a granule: a band of the emissive data set, its fill value, the metadata.
+TEST(Mod021kmLikeFile, GivesABandItsFillValueAndTheMetadata) {
+    ReadResult<Hdf4File> file = Hdf4File::Open(testing::HdfFile("reader/modis-like.hdf"));
+    ASSERT_TRUE(file) << file.reason();
+    Hdf4File hdf = *std::move(file);
+    const ReadResult<DataSetInfo> set = hdf.FindDataSet("EV_1KM_Emissive");
+    ASSERT_TRUE(set) << set.reason();
+    EXPECT_EQ(set->type, NumberType::UInt16);
+    EXPECT_EQ(set->dimensions, (std::vector<std::uint32_t>{16, 20, 14}));
+    const Attribute* fill = set->FindAttribute("_FillValue");
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(fill->Number(), 65535);
+    EXPECT_EQ(fill->Number(1), std::nullopt);
+    EXPECT_EQ(set->FindAttribute("units")->Text(), "Watts/m^2/micrometer/steradian");
+    std::vector<std::uint16_t> band(20 * 14);
+    ASSERT_EQ(hdf.ReadSlab(*set, 15, 1, std::span(reinterpret_cast<std::uint8_t*>(band.data()), band.size() * 2)), "");
+    EXPECT_EQ(band, std::vector<std::uint16_t>(20 * 14, 1));
+    const ReadResult<std::string> archive = hdf.GlobalAttributeText("ArchiveMetadata.0");
+    ASSERT_TRUE(archive) << archive.reason();
+    EXPECT_NE(archive->find("EASTBOUNDINGCOORDINATE"), std::string::npos);
+}
+
 TEST(DataSetRange, OutsideTheFirstDimensionOrOfAnotherSizeGivesTheReason) {
     ReadResult<Hdf4File> file = Hdf4File::Open(Hdf4File_("contiguous.hdf"));
     ASSERT_TRUE(file) << file.reason();
