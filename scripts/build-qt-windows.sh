@@ -85,25 +85,9 @@ echo "Building Qt $version for Windows once for this machine, into $folder" >&2
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 echo "(35 to 50 CPU-minutes, $jobs compile jobs at once; log: $log)" >&2
 
-# apt-get source needs deb-src entries: a private copy of the machine's own entries, with its own
-# package lists, leaves the system's apt configuration as it is.
-apt_dir="$cache/apt"
-mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial"
-rm -f "$apt_dir/parts/"*
-eval "$(apt-config shell system_list Dir::Etc::sourcelist/f system_parts Dir::Etc::sourceparts/d)"
-shopt -s nullglob
-for file in "$system_parts"*.sources; do
-  sed 's/^Types: deb$/Types: deb-src/' "$file" >"$apt_dir/parts/$(basename "$file")"
-done
-for file in "$system_list" "$system_parts"*.list; do
-  if [ -e "$file" ]; then sed -n 's/^deb /deb-src /p' "$file" >"$apt_dir/parts/$(basename "$file").list"; fi
-done
-apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/parts"
-  -o "Dir::State::Lists=$apt_dir/lists")
 (
+  "$repo/scripts/fetch-debian-source.sh" "$folder/work" "qt6-base=$version"
   cd "$folder/work"
-  apt-get "${apt_options[@]}" update -q
-  apt-get "${apt_options[@]}" source --download-only "qt6-base=$version"
   dpkg-source -x qt6-base_*.dsc source
 ) >>"$log" 2>&1 || fail "fetching and unpacking Debian's qt6-base $version source"
 
