@@ -9,8 +9,8 @@
 #
 # Delete the printed folder's parent to rebuild; the whole log of a build is build.log beside it.
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
-toolchain="$repo/cmake/mingw-w64-x86_64.cmake"
+what=Qt
+cache_name=qt-windows
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 
 # Only what the tool and its tests use: Core (with QProcess), Gui, Widgets, Test and the windows and
@@ -49,40 +49,9 @@ options=(
   -DFEATURE_system_textmarkdownreader=OFF
   -DFEATURE_system_zlib=OFF
 )
-key=$({
-  printf '%s\n' "${options[@]}"
-  cat "$toolchain"
-  x86_64-w64-mingw32-g++-posix -dumpfullversion
-} | sha256sum | cut -c1-12)
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/tervanta/qt-windows"
-folder="$cache/${version//:/_}-$key"
-prefix="$folder/install"
-
-if [ "${1-}" = --print-prefix ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-mkdir -p "$cache"
-# Two test runs at once wait for one build instead of racing over the same folder.
-exec 9>"$cache/.lock"
-flock 9
-if [ -e "$folder/complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-rm -rf "$folder"
-mkdir -p "$folder/work"
-log="$folder/build.log"
-fail() {
-  echo "Building Qt for Windows failed while $1; the end of $log:" >&2
-  tail -n 40 "$log" >&2
-  exit 1
-}
+source "$(dirname "$0")/windows-build-cache.sh"
 
 echo "Building Qt $version for Windows once for this machine, into $folder" >&2
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 echo "(35 to 50 CPU-minutes, $jobs compile jobs at once; log: $log)" >&2
 
 (
@@ -110,6 +79,4 @@ cmake -S "$folder/work/source" -B "$folder/work/build" -G Ninja -DCMAKE_TOOLCHAI
 cmake --build "$folder/work/build" --parallel "$jobs" >>"$log" 2>&1 || fail "compiling"
 cmake --install "$folder/work/build" >>"$log" 2>&1 || fail "installing"
 
-rm -rf "$folder/work"
-touch "$folder/complete"
-echo "$prefix"
+finish

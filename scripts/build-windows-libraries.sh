@@ -10,16 +10,16 @@
 #
 # Delete the printed folder's parent to rebuild; the whole log of a build is build.log beside it.
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
-toolchain="$repo/cmake/mingw-w64-x86_64.cmake"
+what=libtiff
+cache_name=windows-libraries
 tiff_package=$(dpkg-query -W -f='${source:Package}=${source:Version}' libtiff-dev)
-tiff_version=${tiff_package#*=}
-tiff_version=${tiff_version#*:}
-tiff_version=${tiff_version%-*}
+version=${tiff_package#*=}
+version=${version#*:}
+version=${version%-*}
 
 # The writer stores uncompressed strips: every codec and every optional dependency is off, so the
 # library needs nothing beyond Windows' own DLLs, and neither the tools nor the tests are built.
-tiff_options=(
+options=(
   -DCMAKE_BUILD_TYPE=Release
   -DBUILD_SHARED_LIBS=OFF
   -Dtiff-tools=OFF
@@ -47,52 +47,21 @@ tiff_options=(
   -Dzstd=OFF
   -Dwebp=OFF
 )
-key=$({
-  printf '%s\n' "${tiff_options[@]}"
-  cat "$toolchain"
-  x86_64-w64-mingw32-gcc-posix -dumpfullversion
-} | sha256sum | cut -c1-12)
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/tervanta/windows-libraries"
-folder="$cache/$tiff_version-$key"
-prefix="$folder/install"
+source "$(dirname "$0")/windows-build-cache.sh"
 
-if [ "${1-}" = --print-prefix ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-mkdir -p "$cache"
-# Two test runs at once wait for one build instead of racing over the same folder.
-exec 9>"$cache/.lock"
-flock 9
-if [ -e "$folder/complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-rm -rf "$folder"
-mkdir -p "$folder/work/source"
-log="$folder/build.log"
-fail() {
-  echo "Building the libraries for Windows failed while $1; the end of $log:" >&2
-  tail -n 40 "$log" >&2
-  exit 1
-}
-echo "Building libtiff $tiff_version for Windows once for this machine, into $folder (log: $log)" >&2
+echo "Building libtiff $version for Windows once for this machine, into $folder (log: $log)" >&2
 
 # The archive serves the upstream tarball of tiff but not always the Debian revision's own files,
 # which the writer does not need: fetch the tarball alone.
 (
+  mkdir "$folder/work/source"
   "$repo/scripts/fetch-debian-source.sh" "$folder/work" "$tiff_package" --tar-only
-  tar -xf "$folder/work"/tiff_"$tiff_version".orig.tar.* -C "$folder/work/source" --strip-components=1
-) >>"$log" 2>&1 || fail "fetching and unpacking Debian's tiff $tiff_version source"
+  tar -xf "$folder/work"/tiff_"$version".orig.tar.* -C "$folder/work/source" --strip-components=1
+) >>"$log" 2>&1 || fail "fetching and unpacking Debian's tiff $version source"
 
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake -S "$folder/work/source" -B "$folder/work/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_INSTALL_PREFIX="$prefix" "${tiff_options[@]}" >>"$log" 2>&1 || fail "configuring libtiff"
+  -DCMAKE_INSTALL_PREFIX="$prefix" "${options[@]}" >>"$log" 2>&1 || fail "configuring libtiff"
 cmake --build "$folder/work/build" --parallel "$jobs" >>"$log" 2>&1 || fail "compiling libtiff"
 cmake --install "$folder/work/build" >>"$log" 2>&1 || fail "installing libtiff"
 
-rm -rf "$folder/work"
-touch "$folder/complete"
-echo "$prefix"
+finish
