@@ -32,7 +32,7 @@ position of every pixel and, when asked, a parameter file as Tervanta writes it.
 Files, for a granule GRANULE.hdf (named as MODIS names them, e.g.
 MOD021KM.A2010183.0520.061.2010183141919.hdf):
   GRANULE.truth.npz   "latitude", "longitude": float64 (rows, frames), geodetic degrees of each
-                      pixel centre; "pixel_size" (metres: 1000, 500, 250), "rows_per_scan",
+                      pixel centre, rounded to float32 (a 1 km truth is exactly its MOD03's); "pixel_size" (metres: 1000, 500, 250), "rows_per_scan",
                       "scans", "frames", "centre" (lat, lon), "ascending".
 Values (so that a test can tell which input pixel an output pixel holds), in each data set of
 rows x frames pixels (for 3-D sets, band b):
@@ -103,7 +103,8 @@ def truth_path(granule_path):
 
 
 def pixel_positions(orbit, pixel_size):
-    """Geodetic degrees (lat, lon) of every pixel centre, computed a few scans at a time."""
+    """Geodetic degrees (lat, lon) of every pixel centre, computed a few scans at a time, rounded
+    to float32."""
     rows = orbit.scans * geometry.detectors(pixel_size)
     lat = np.empty((rows, geometry.frames(pixel_size)))
     lon = np.empty_like(lat)
@@ -113,7 +114,8 @@ def pixel_positions(orbit, pixel_size):
         points = orbit.pixel_centres(pixel_size, first, count)
         rows_of = slice(first * geometry.detectors(pixel_size), (first + count) * geometry.detectors(pixel_size))
         lat[rows_of], lon[rows_of] = geometry.geodetic_from_ecef(points)
-    return lat, lon
+    # As MOD03 stores them, so that the 1 km truth is exactly what the engine reads.
+    return lat.astype(np.float32).astype(float), lon.astype(np.float32).astype(float)
 
 
 def band_values(dtype, band, lat, lon):

@@ -11,11 +11,13 @@ import os
 import re
 import shutil
 import struct
+import subprocess
 import sys
 import tempfile
 import unittest
 
 import numpy as np
+from osgeo import gdal, osr
 from pyhdf.error import HDF4Error
 from pyhdf.SD import SD, SDC
 
@@ -24,8 +26,11 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import modis_geometry as geometry  # noqa: E402
 import modis_granules  # noqa: E402
+import nearest_reference  # noqa: E402
 from ctest_status import ctest_status  # noqa: E402
 from hdf4_storage import STORAGE_FORMS  # noqa: E402
+
+gdal.UseExceptions()
 
 
 class TemporaryFolder(unittest.TestCase):
@@ -238,6 +243,134 @@ class SyntheticGranuleParameterFile(TemporaryFolder):
         self.assertIn("OUTPUT_PROJECTION_PARAMETER =   6370997.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 ",
                       lines)
         self.assertFalse(any(line.startswith(("OUTPUT_SPACE", "OUTPUT_PIXEL_SIZE")) for line in lines))
+
+
+# The CRSs Tervanta's parameter files name, as PROJ writes them.
+CRS = {"GEO": "+proj=longlat +datum=WGS84 +no_defs",
+       "ALBERS": "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +ellps=GRS80",
+       "SNSOID": "+proj=sinu +lon_0=0 +R=6370997"}
+
+
+def write_geotiff(path, projection, west, north, pixel, planes):
+    """planes: (bands, height, width) uint16; (west, north) the outer corner, CRS units."""
+    dataset = gdal.GetDriverByName("GTiff").Create(path, planes.shape[2], planes.shape[1], planes.shape[0],
+                                                   gdal.GDT_UInt16)
+    dataset.SetGeoTransform((west, pixel, 0, north, 0, -pixel))
+    srs = osr.SpatialReference()
+    srs.ImportFromProj4(CRS[projection])
+    dataset.SetSpatialRef(srs)
+    for band, plane in enumerate(planes, 1):
+        dataset.GetRasterBand(band).WriteArray(plane)
+    dataset = None
+
+
+def projected(projection, lat, lon):
+    wgs84, target = osr.SpatialReference(), osr.SpatialReference()
+    wgs84.ImportFromEPSG(4326)
+    target.ImportFromProj4(CRS[projection])
+    for srs in (wgs84, target):
+        srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    x, y, _ = osr.CoordinateTransformation(wgs84, target).TransformPoint(lon, lat)
+    return x, y
+
+
+class NearestPixelReference(TemporaryFolder):
+    @classmethod
+    def setUpClass(cls):
+        cls.shared = tempfile.mkdtemp(prefix="tervanta reference ")
+        cls.pair = modis_granules.write_pair(cls.shared, "MOD021KM", scans=5)
+        cls.swath = nearest_reference.Swath(cls.pair.truth)
+        cls.values, _ = nearest_reference.read_input(cls.pair.granule, "EV_1KM_Emissive")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.shared)
+
+    def test_pixel_centres_are_their_own_nearest_and_a_third_lie_in_two_scans(self):
+        # The inner scans only: the first and the last have a neighbour on one side.
+        inner = self.swath.centres[10:40]
+        row, frame, cover = self.swath.nearest(inner.reshape(-1, 3))
+        rows, frames = np.indices(inner.shape[:2])
+        np.testing.assert_array_equal(row, rows.ravel() + 10)
+        np.testing.assert_array_equal(frame, frames.ravel())
+        self.assertAlmostEqual(float(np.mean(cover >= 2)), 0.35, delta=0.02)
+
+    def test_footprint_ends_half_a_pixel_beyond_the_outer_centres(self):
+        centres = self.swath.centres
+        cases = {"across the track": (centres[25, -1], centres[25, -2]),
+                 "along the track": (centres[0, 600], centres[1, 600]),
+                 "at a corner": (centres[-1, 0], centres[-2, 1])}
+        for name, (outer, inner) in cases.items():
+            for fraction, covered in ((0.45, True), (0.55, False)):
+                with self.subTest(name, fraction=fraction):
+                    point = outer + fraction * (outer - inner)
+                    _, _, cover = self.swath.nearest(point[None])
+                    self.assertEqual(cover[0] >= 1, covered)
+
+    def test_geotiff_on_a_pixel_centre_holds_it_in_every_projection(self):
+        # 3 x 3 output pixels of about a metre around an input pixel's centre: every one of them
+        # has that pixel nearest; one is given its neighbour's values. The edge pixel lies where
+        # three scans' footprints meet at the swath's edge, the nadir one in a single scan.
+        truth = np.load(self.pair.truth)
+        for projection, pixel in (("GEO", 1e-5), ("ALBERS", 1.0), ("SNSOID", 1.0)):
+            for name, (row, frame, bow_tie) in {"nadir": (24, 677, False), "edge": (25, 0, True)}.items():
+                with self.subTest(projection=projection, pixel=name):
+                    lat, lon = truth["latitude"][row, frame], truth["longitude"][row, frame]
+                    x, y = (lon, lat) if projection == "GEO" else projected(projection, lat, lon)
+                    planes = np.empty((2, 3, 3), dtype=np.uint16)
+                    planes[0], planes[1] = self.values[0, row, frame], self.values[1, row, frame]
+                    planes[:, 1, 2] = self.values[:2, row, frame + 1]
+                    path = os.path.join(self.folder, "%s_%s_res_EV_1KM_Emissive.tif" % (projection, name))
+                    write_geotiff(path, projection, x - 1.5 * pixel, y + 1.5 * pixel, pixel, planes)
+                    figures = nearest_reference.compare(path, self.pair.granule, bands=[0, 1])
+                    self.assertEqual(figures.covered, 9)
+                    self.assertEqual(figures.bow_tie, 9 if bow_tie else 0)
+                    self.assertAlmostEqual(figures.right, 8 / 9)
+                    self.assertEqual(figures.fill_inside, 0)
+
+    def test_only_fill_is_right_outside_the_swath(self):
+        planes = np.full((1, 4, 5), 65535, dtype=np.uint16)
+        planes[0, 0, :2] = 7
+        path = os.path.join(self.folder, "A2010183_res_EV_1KM_Emissive_b3.tif")
+        write_geotiff(path, "GEO", -60, -20, 0.01, planes)
+        figures = nearest_reference.compare(path, self.pair.granule)
+        self.assertEqual((figures.pixels, figures.covered, figures.not_fill_outside), (20, 0, 2))
+        self.assertIsNone(figures.right)
+
+    def test_bow_tie_zones_and_fill_are_counted_apart(self):
+        # The swath's edge, sampled right by the reference itself, then made wrong in the
+        # bow-tie zones and filled in a column of the rest.
+        truth = np.load(self.pair.truth)
+        lat, lon = truth["latitude"][:, 0], truth["longitude"][:, 0]
+        west, north = float(lon.min()) - 0.2, float(lat.max()) + 0.05
+        path = os.path.join(self.folder, "edge.tif")
+        write_geotiff(path, "GEO", west, north, 0.01, np.zeros((2, 40, 40), dtype=np.uint16))
+        row, frame, cover = nearest_reference.reference(path, self.pair.truth)
+        covered = cover >= 1
+        planes = np.where(covered, self.values[:2, np.maximum(row, 0), np.maximum(frame, 0)], 65535)
+        planes[:, cover >= 2] += 1
+        filled = (cover == 1) & (np.arange(40) == 30)
+        planes[:, filled] = 65535
+        write_geotiff(path, "GEO", west, north, 0.01, planes.astype(np.uint16))
+        figures = nearest_reference.compare(path, self.pair.granule, bands=[0, 1])
+        self.assertGreater(figures.bow_tie, 100)
+        self.assertGreater(figures.covered - figures.bow_tie, 100)
+        self.assertEqual(figures.right_in_bow_tie, 0)
+        single = figures.covered - figures.bow_tie
+        self.assertAlmostEqual(figures.right_elsewhere, 1 - filled.sum() / single)
+        self.assertAlmostEqual(figures.fill_inside, filled.sum() / figures.covered)
+        self.assertEqual(figures.not_fill_outside, 0)
+
+    def test_command_line_prints_the_figures(self):
+        path = os.path.join(self.folder, "A2010183_res_EV_1KM_Emissive_b0.tif")
+        truth = np.load(self.pair.truth)
+        lat, lon = truth["latitude"][24, 677], truth["longitude"][24, 677]
+        write_geotiff(path, "GEO", lon - 1e-5, lat + 1e-5, 1e-5, np.full((1, 2, 2), 24, dtype=np.uint16))
+        run = subprocess.run([sys.executable, os.path.join(HERE, "nearest_reference.py"), path, self.pair.granule],
+                             capture_output=True, text=True, check=True)
+        self.assertEqual(run.stdout.splitlines(), [
+            "output pixels: 4", "covered: 4 (bow-tie zones: 0)", "right: 100.0000%", "right in bow-tie zones: none",
+            "right elsewhere: 100.0000%", "fill inside the swath: 0.0000%", "not fill outside the swath: 0"])
 
 
 def main():
