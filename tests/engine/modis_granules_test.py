@@ -160,6 +160,17 @@ class SyntheticGranuleFiles(TemporaryFolder):
         np.testing.assert_array_equal(data[2], np.round((truth["latitude"] + 90) * 300) + 2)
         np.testing.assert_array_equal(data[3], np.round((truth["longitude"] + 180) * 150) + 3)
 
+    def test_feature_marks_the_pixel_nearest_its_point(self):
+        pair = modis_granules.write_pair(self.folder, "MOD02QKM", scans=2, feature=(45.002, 20.5))
+        truth = np.load(pair.truth)
+        row, frame = truth["feature_pixel"]
+        centres = geometry.ecef_from_geodetic(truth["latitude"], truth["longitude"])
+        distance = np.linalg.norm(centres - geometry.ecef_from_geodetic(45.002, 20.5), axis=-1)
+        self.assertEqual(np.unravel_index(np.argmin(distance), distance.shape), (row, frame))
+        self.assertLess(distance[row, frame], 250)
+        data, _ = read(pair.granule, "EV_250_RefSB")
+        self.assertEqual(np.argwhere(data == 65000).tolist(), [[0, row, frame], [1, row, frame]])
+
     def test_every_storage_form_reads_back_as_written(self):
         # What the file's descriptors say of the data set's storage (special element codes of
         # the HDF specification) and, through pyhdf, the compression.
