@@ -172,26 +172,33 @@ class SyntheticGranuleFiles(TemporaryFolder):
         self.assertEqual(np.argwhere(data == 65000).tolist(), [[0, row, frame], [1, row, frame]])
 
     def test_every_storage_form_reads_back_as_written(self):
-        # What the file's descriptors say of the data set's storage (special element codes of
-        # the HDF specification) and, through pyhdf, the compression.
+        # What the file's descriptors say of the data sets' storage (special element codes of
+        # the HDF specification) and, through pyhdf, the compression: of the 3-D radiances and of
+        # the 2-D fire mask and geolocation (contiguous beside a form the engine refuses).
         expected = {"contiguous": (None, None), "chunked": (5, None), "deflate": (3, SDC.COMP_DEFLATE),
                     "chunked-deflate": (5, SDC.COMP_DEFLATE), "linked-blocks": (1, None),
                     "rle": (3, SDC.COMP_RLE), "skipping-huffman": (3, SDC.COMP_SKPHUFF)}
-        plain = modis_granules.write_pair(os.path.join(self.folder, "plain"), "MOD021KM", scans=2)
-        reference, _ = read(plain.granule, "EV_1KM_Emissive")
+        plain = {product: modis_granules.write_pair(os.path.join(self.folder, "plain", product), product, scans=2)
+                 for product in ("MOD021KM", "MOD14")}
         for storage in STORAGE_FORMS:
-            with self.subTest(storage):
-                pair = modis_granules.write_pair(os.path.join(self.folder, storage), "MOD021KM", scans=2,
-                                                 storage=storage)
-                data, attributes = read(pair.granule, "EV_1KM_Emissive")
-                np.testing.assert_array_equal(data, reference)
-                self.assertEqual(attributes["_FillValue"], 65535)
-                special, compression = expected[storage]
-                self.assertEqual(special_codes(pair.granule), set() if special is None else {special})
-                if compression is not None:
-                    f = SD(pair.granule)
-                    self.assertEqual(f.select("EV_1KM_Emissive").getcompress()[0], compression)
-                    f.end()
+            for product, name in (("MOD021KM", "EV_1KM_Emissive"), ("MOD14", "fire mask")):
+                with self.subTest(storage=storage, product=product):
+                    pair = modis_granules.write_pair(os.path.join(self.folder, storage, product), product, scans=2,
+                                                     storage=storage)
+                    data, attributes = read(pair.granule, name)
+                    np.testing.assert_array_equal(data, read(plain[product].granule, name)[0])
+                    self.assertEqual(attributes["_FillValue"], modis_granules.fill_value(name, data.dtype))
+                    special, compression = expected[storage]
+                    self.assertEqual(special_codes(pair.granule), set() if special is None else {special})
+                    if compression is not None:
+                        f = SD(pair.granule)
+                        self.assertEqual(f.select(name).getcompress()[0], compression)
+                        f.end()
+                    np.testing.assert_array_equal(read(pair.geolocation, "Latitude")[0],
+                                                  read(plain[product].geolocation, "Latitude")[0])
+                    geolocation_special = None if storage in ("rle", "skipping-huffman") else special
+                    self.assertEqual(special_codes(pair.geolocation),
+                                     set() if geolocation_special is None else {geolocation_special})
 
     def test_damage_is_what_was_asked(self):
         missing = modis_granules.write_pair(os.path.join(self.folder, "missing"), scans=2, damage="missing-data-set")
