@@ -234,7 +234,8 @@ class Pair:
 
 
 def write_pair(folder, product="MOD021KM", scans=geometry.SCANS_PER_GRANULE, lat=DEFAULT_LAT, lon=DEFAULT_LON,
-               ascending=False, storage="contiguous", geolocation_storage=None, damage=None, key="A2010183.0520", feature=None):
+               ascending=False, storage="contiguous", geolocation_storage=None, damage=None, key="A2010183.0520",
+               feature=None):
     """Writes a granule and its MOD03, with their truth files; returns their Pair. feature: a
     (lat, lon) whose nearest pixel gets the feature's value."""
     if product not in PRODUCTS:

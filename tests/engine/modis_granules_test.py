@@ -258,8 +258,7 @@ class SyntheticGranuleParameterFile(TemporaryFolder):
         pair = modis_granules.write_pair(self.folder, "MOD02QKM", scans=1)
         lines = modis_granules.parameter_file_lines(pair, projection="SNSOID", bands="0 1")
         self.assertIn("INPUT_SDS_NAME = EV_250_RefSB,0 ,1", lines)
-        self.assertIn("OUTPUT_PROJECTION_PARAMETER =   6370997.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 ",
-                      lines)
+        self.assertIn("OUTPUT_PROJECTION_PARAMETER =   6370997.0" + " 0.0" * 14 + " ", lines)
         self.assertFalse(any(line.startswith(("OUTPUT_SPACE", "OUTPUT_PIXEL_SIZE")) for line in lines))
 
 
