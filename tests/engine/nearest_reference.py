@@ -30,6 +30,7 @@ pixel. Fill: every plane holds the data set's _FillValue (0 without one).
 """
 
 import argparse
+import multiprocessing
 import os
 import re
 import sys
@@ -51,6 +52,8 @@ SCAN_REACH = 2
 # No point beyond this from every pixel centre lies in a footprint (an edge pixel is 2 x 5 km).
 FAR = 20e3
 POINTS_AT_ONCE = 20000
+# The machine is shared: a reference run takes a few cores, not all.
+MAX_PROCESSES = 6
 EDGE_TOLERANCE = 1e-4  # m
 
 
@@ -130,14 +133,19 @@ class Swath:
 
     def nearest(self, points):
         """For ECEF points (n, 3): the truly nearest input pixel's row and frame (-1 where no scan
-        covers the point) and how many scans cover it."""
-        row = np.full(len(points), -1)
-        frame = np.full(len(points), -1)
-        cover = np.zeros(len(points), dtype=int)
-        for start in range(0, len(points), POINTS_AT_ONCE):
-            part = slice(start, start + POINTS_AT_ONCE)
-            row[part], frame[part], cover[part] = self._nearest(points[part])
-        return row, frame, cover
+        covers the point) and how many scans cover it. Many points are shared among processes."""
+        parts = [points[start:start + POINTS_AT_ONCE] for start in range(0, len(points), POINTS_AT_ONCE)]
+        processes = min(len(parts), os.cpu_count() or 1, MAX_PROCESSES)
+        if processes > 1:
+            global _forked_swath
+            _forked_swath = self
+            with multiprocessing.get_context("fork").Pool(processes) as pool:
+                results = pool.map(_nearest_in_forked_swath, parts)
+        else:
+            results = [self._nearest(part) for part in parts]
+        if not results:
+            return np.empty(0, dtype=int), np.empty(0, dtype=int), np.empty(0, dtype=int)
+        return tuple(np.concatenate(values) for values in zip(*results))
 
     def _nearest(self, points):
         distance, index = self.tree.query(points, distance_upper_bound=FAR)
@@ -161,6 +169,14 @@ class Swath:
                 row[which] = scan * self.rows_per_scan + scan_row[better]
                 frame[which] = scan_frame[better]
         return row, frame, cover
+
+
+# The swath a pool's processes inherit when they fork.
+_forked_swath = None
+
+
+def _nearest_in_forked_swath(points):
+    return _forked_swath._nearest(points)
 
 
 def pixel_centres_lon_lat(dataset):
