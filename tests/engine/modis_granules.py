@@ -167,7 +167,9 @@ def g_ring(lat, lon):
     """The four corner pixels, clockwise seen from above, as [(lon, lat)]."""
     corners = [(0, 0), (0, -1), (-1, -1), (-1, 0)]
     ring = [(float(lon[r, c]), float(lat[r, c])) for r, c in corners]
-    area = sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(ring, ring[1:] + ring[:1]))
+    # Longitudes unwrapped about the first corner, so that a ring across the antimeridian turns the same way.
+    unwrapped = [((x - ring[0][0] + 180) % 360 - 180, y) for x, y in ring]
+    area = sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(unwrapped, unwrapped[1:] + unwrapped[:1]))
     return ring if area < 0 else ring[::-1]
 
 

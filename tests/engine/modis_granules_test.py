@@ -26,7 +26,10 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import modis_geometry as geometry  # noqa: E402
 import modis_granules  # noqa: E402
-import nearest_reference  # noqa: E402
+try:
+    import nearest_reference  # noqa: E402
+except ImportError as error:  # SciPy missing
+    nearest_reference, MISSING = None, "python3-scipy is needed: %s" % error
 from ctest_status import ctest_status  # noqa: E402
 from hdf4_storage import STORAGE_FORMS  # noqa: E402
 
@@ -83,6 +86,15 @@ class SyntheticGranuleGeometry(unittest.TestCase):
                         self.assertAlmostEqual(row, rows[0] * k + rows[1], delta=0.01)
                         self.assertAlmostEqual(column, columns[0] * j + columns[1], delta=0.01)
 
+    def test_each_pixel_is_seen_at_its_own_time(self):
+        # The 0.45 s the mirror takes across the Earth moves the spacecraft about 3 km along the
+        # track: a scan line's ends lie that far apart along it.
+        orbit = geometry.Orbit(45, 20, scans=1)
+        centres = orbit.pixel_centres(1000)
+        track = unit(orbit.ground(0, 4.5, 677, 1000) - orbit.ground(0, 3.5, 677, 1000))
+        skew = float(np.dot(centres[4, -1] - centres[4, 0], track))
+        self.assertAlmostEqual(skew, 6.76e3 * (geometry.FRAMES_1KM - 1) * geometry.FRAME_TIME_1KM, delta=300)
+
     def test_orbit_direction_sets_which_end_is_north(self):
         for ascending in (False, True):
             with self.subTest(ascending=ascending):
@@ -90,6 +102,10 @@ class SyntheticGranuleGeometry(unittest.TestCase):
                 lat, _ = geometry.geodetic_from_ecef(orbit.pixel_centres(1000)[:, 677])
                 self.assertEqual(lat[-1] > lat[0], ascending)
                 self.assertAlmostEqual(float(lat[25]), 45, delta=0.05)
+
+
+def unit(vector):
+    return vector / np.linalg.norm(vector)
 
 
 def fractional_index(centres, point):
@@ -152,6 +168,24 @@ class SyntheticGranuleFiles(TemporaryFolder):
         ring = re.search(r"OBJECT += GRINGPOINTLATITUDE\n.*?VALUE += \(([^)]*)\)", core, re.S)
         self.assertEqual(sorted(float(v) for v in ring.group(1).split(",")),
                          sorted(float(lat[r, c]) for r in (0, -1) for c in (0, -1)))
+
+    def test_bounds_and_ring_across_the_antimeridian(self):
+        pair = modis_granules.write_pair(self.folder, "MOD021KM", scans=2, lat=-10, lon=179.5, ascending=True)
+        f = SD(pair.granule)
+        archive, core = f.attributes()["ArchiveMetadata.0"], f.attributes()["CoreMetadata.0"]
+        f.end()
+        bounds = {name: float(re.search(r"OBJECT += %sBOUNDINGCOORDINATE\n.*?VALUE += (\S+)" % name, archive,
+                                        re.S).group(1)) for name in ("WEST", "EAST")}
+        self.assertGreater(bounds["WEST"], 160)
+        self.assertLess(bounds["EAST"], -160)
+        ring = re.search(r"OBJECT += GRINGPOINTLONGITUDE\n.*?VALUE += \(([^)]*)\)", core, re.S)
+        lons = [float(v) for v in ring.group(1).split(",")]
+        # Clockwise seen from above: northward, the first pixel is the south-east corner, and the
+        # scan runs west from it.
+        truth = np.load(pair.truth)
+        self.assertEqual(lons, [float(truth["longitude"][r, c]) for r, c in ((0, 0), (0, -1), (-1, -1), (-1, 0))])
+        self.assertLess(lons[0], -170)
+        self.assertGreater(lons[1], 160)
 
     def test_smooth_bands_follow_the_true_position(self):
         pair = modis_granules.write_pair(self.folder, "MOD02HKM", scans=2, lat=-30, lon=170, ascending=True)
@@ -294,6 +328,8 @@ def projected(projection, lat, lon):
 class NearestPixelReference(TemporaryFolder):
     @classmethod
     def setUpClass(cls):
+        if nearest_reference is None:
+            raise unittest.SkipTest(MISSING)
         cls.shared = tempfile.mkdtemp(prefix="tervanta reference ")
         cls.pair = modis_granules.write_pair(cls.shared, "MOD021KM", scans=5)
         cls.swath = nearest_reference.Swath(cls.pair.truth)

@@ -9,8 +9,15 @@ covers that centre.
       covered pixels, the share right overall, in the bow-tie zones and elsewhere, the share of
       fill inside the swath and the pixels not fill outside it.
 
+As a library: compare(GEOTIFF, GRANULE, truth, sds, bands) returns those Figures;
+reference(GEOTIFF, TRUTH) the truly nearest input pixel (row, frame; -1 where uncovered) and the
+number of scans covering each output pixel, arrays of the GeoTIFF's shape; Swath(TRUTH).nearest
+does the same for any ECEF points. A large output is shared among up to 6 processes (a full
+granule's 12 million pixels at 0.008 degree: about 30 s).
+
 Output pixel centres come from the GeoTIFF's own geotransform and CRS, as GDAL reads them,
-turned into WGS84 longitude and latitude by osr.
+turned into WGS84 longitude and latitude by osr (the sphere of SNSOID taken as is, no datum
+shift, as MODIS tools treat it).
 
 Distance on the ground: the straight line between the points' ECEF positions on the WGS84
 ellipsoid (at a few km the same order as along the surface).
