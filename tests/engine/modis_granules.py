@@ -31,6 +31,11 @@ position of every pixel and, when asked, a parameter file as Tervanta writes it.
   modis_granules.py figures [--lat DEG --lon DEG --ascending]
       Prints the geometry's figures: swath width, edge pixel, scan overlap by view angle.
 
+As a library: write_pair(FOLDER, product, scans, lat, lon, ascending, storage,
+geolocation_storage, damage, key, feature) writes the pair and returns its paths (.granule,
+.geolocation, .truth, .geolocation_truth, .name); write_parameter_file(pair, projection=,
+pixel_size=, aoi=, bands=, sds=, output_base=, input_filename=) writes FOLDER/NAME.prm.
+
 Files, for a granule GRANULE.hdf (named as MODIS names them, e.g.
 MOD021KM.A2010183.0520.061.2010183141919.hdf):
   GRANULE.truth.npz   "latitude", "longitude": float64 (rows, frames), geodetic degrees of each
