@@ -1,0 +1,196 @@
+#include "engine/resampler.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "engine/parallel_for.h"
+
+namespace tervanta {
+namespace {
+
+// A quadrilateral of the mesh wider than this many output pixels straddles the projection's cut
+// or a pole: its corners are neighbours on the ground but not in the output.
+constexpr double kFoldedQuad = 1000;
+// The footprint of a scan reaches half a pixel beyond the swath's outer pixels, and a whole
+// pixel toward the scans before and after it: near the seam between two scans the pixel
+// nearest to a point may belong to a scan whose half-pixel footprint stops just short of it,
+// and the distance, not the footprint, decides.
+constexpr double kSwathEdge = 0.5;
+constexpr double kTowardNeighbour = 1.0;
+constexpr std::uint64_t kUncovered = std::numeric_limits<std::uint64_t>::max();
+
+double SquaredChord(const Ecef& a, const Ecef& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+double Cross(double ax, double ay, double bx, double by, double px, double py) {
+    return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
+}
+
+bool InTriangle(const double* u, const double* v, int a, int b, int c, double pu, double pv) {
+    const double d1 = Cross(u[a], v[a], u[b], v[b], pu, pv);
+    const double d2 = Cross(u[b], v[b], u[c], v[c], pu, pv);
+    const double d3 = Cross(u[c], v[c], u[a], v[a], pu, pv);
+    return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
+}
+
+// Keeps the smaller of two (distance, input pixel) pairs; distances are not negative, so their
+// float bits order as they do.
+void KeepNearer(std::uint64_t& slot, std::uint64_t candidate) {
+    std::atomic_ref<std::uint64_t> atomic(slot);
+    std::uint64_t held = atomic.load(std::memory_order_relaxed);
+    while (candidate < held && !atomic.compare_exchange_weak(held, candidate, std::memory_order_relaxed)) {
+    }
+}
+
+}  // namespace
+
+struct SwathResampler::ScanBuffers {
+    std::vector<Ecef> points;
+    std::vector<double> u, v;  // output pixel coordinates: pixel (i, j)'s centre is (i, j)
+};
+
+SwathResampler::SwathResampler(const SwathGeolocation& geolocation, const MapProjection& projection,
+                               const OutputGrid& grid, unsigned threads)
+    : geolocation_(geolocation), projection_(projection), grid_(grid), threads_(std::max(threads, 1u)) {
+    // A footprint's image is bounded by the image of its outline.
+    scanRanges_.resize(geolocation.Scans());
+    const std::size_t width = geolocation.Columns() + 2, height = geolocation.ScanRows() + 2;
+    std::vector<std::vector<Ecef>> points(threads_);
+    ParallelFor(scanRanges_.size(), threads_, [&](std::size_t scan, unsigned worker) {
+        ExtendScan(static_cast<std::uint32_t>(scan), points[worker]);
+        ScanRange range{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+        const auto take = [&](std::size_t index) {
+            double longitude = 0, latitude = 0;
+            LonLatOf(points[worker][index], longitude, latitude);
+            const double row = (grid_.originY - projection_.Forward(longitude, latitude).y) / grid_.pixelSize - 0.5;
+            if (std::isfinite(row)) {
+                range.top = std::min(range.top, row);
+                range.bottom = std::max(range.bottom, row);
+            }
+        };
+        for (std::size_t column = 0; column < width; ++column) {
+            take(column);
+            take((height - 1) * width + column);
+        }
+        for (std::size_t row = 1; row + 1 < height; ++row) {
+            take(row * width);
+            take(row * width + width - 1);
+        }
+        scanRanges_[scan] = range;
+    });
+}
+
+void SwathResampler::ExtendScan(std::uint32_t scan, std::vector<Ecef>& points) const {
+    geolocation_.ExtendedScan(scan, scan == 0 ? kSwathEdge : kTowardNeighbour,
+                              scan + 1 == geolocation_.Scans() ? kSwathEdge : kTowardNeighbour, points);
+}
+
+void SwathResampler::ProjectScan(std::uint32_t scan, ScanBuffers& buffers) const {
+    ExtendScan(scan, buffers.points);
+    buffers.u.resize(buffers.points.size());
+    buffers.v.resize(buffers.points.size());
+    for (std::size_t i = 0; i < buffers.points.size(); ++i) {
+        double longitude = 0, latitude = 0;
+        LonLatOf(buffers.points[i], longitude, latitude);
+        const MapPoint p = projection_.Forward(longitude, latitude);
+        buffers.u[i] = (p.x - grid_.originX) / grid_.pixelSize - 0.5;
+        buffers.v[i] = (grid_.originY - p.y) / grid_.pixelSize - 0.5;
+    }
+}
+
+void SwathResampler::MapScan(std::uint32_t scan, std::uint32_t firstRow, std::uint32_t rows, ScanBuffers& buffers,
+                             std::vector<std::uint64_t>& nearest) const {
+    const int scanRows = static_cast<int>(geolocation_.ScanRows());
+    const int columns = static_cast<int>(geolocation_.Columns());
+    const std::size_t width = columns + 2;
+    const double period =
+        projection_.Kind() == ProjectionKind::Geographic ? 360 / grid_.pixelSize : 0;  // output pixels
+    const std::uint32_t firstIndex = scan * static_cast<std::uint32_t>(scanRows * columns);
+    const auto real = [&](int row, int column) -> const Ecef& {
+        return buffers.points[(row + 1) * width + column + 1];
+    };
+    // The nearest pixel centre of this scan to `target`, starting from the nearest corner of the
+    // quadrilateral holding it and stepping to a nearer neighbour while there is one.
+    const auto nearestPixel = [&](const Ecef& target, int i, int j) {
+        int bestRow = 0, bestColumn = 0;
+        double best = std::numeric_limits<double>::infinity();
+        for (int row = std::max(i - 1, 0); row <= std::min(i, scanRows - 1); ++row) {
+            for (int column = std::max(j - 1, 0); column <= std::min(j, columns - 1); ++column) {
+                const double d = SquaredChord(target, real(row, column));
+                if (d < best) best = d, bestRow = row, bestColumn = column;
+            }
+        }
+        for (bool moved = true; moved;) {
+            moved = false;
+            const int centreRow = bestRow, centreColumn = bestColumn;
+            for (int row = std::max(centreRow - 1, 0); row <= std::min(centreRow + 1, scanRows - 1); ++row) {
+                for (int column = std::max(centreColumn - 1, 0); column <= std::min(centreColumn + 1, columns - 1);
+                     ++column) {
+                    const double d = SquaredChord(target, real(row, column));
+                    if (d < best) best = d, bestRow = row, bestColumn = column, moved = true;
+                }
+            }
+        }
+        const std::uint32_t index = firstIndex + static_cast<std::uint32_t>(bestRow * columns + bestColumn);
+        return (std::uint64_t{std::bit_cast<std::uint32_t>(static_cast<float>(best))} << 32) | index;
+    };
+    const double lastRow = firstRow + rows - 1.0, lastColumn = grid_.width - 1.0;
+    for (int i = 0; i <= scanRows; ++i) {
+        for (int j = 0; j <= columns; ++j) {
+            const std::size_t corner[4] = {i * width + j, i * width + j + 1, (i + 1) * width + j + 1,
+                                           (i + 1) * width + j};
+            double u[4], v[4];
+            bool known = true;
+            for (int k = 0; k < 4; ++k) {
+                u[k] = buffers.u[corner[k]];
+                v[k] = buffers.v[corner[k]];
+                known = known && std::isfinite(u[k]) && std::isfinite(v[k]);
+                if (period > 0 && k > 0) u[k] -= period * std::round((u[k] - u[0]) / period);
+            }
+            if (!known) continue;
+            const auto [uMin, uMax] = std::minmax({u[0], u[1], u[2], u[3]});
+            const auto [vMin, vMax] = std::minmax({v[0], v[1], v[2], v[3]});
+            if (uMax - uMin > kFoldedQuad || vMax - vMin > kFoldedQuad) continue;
+            const double top = std::max(std::ceil(vMin), static_cast<double>(firstRow));
+            const double bottom = std::min(std::floor(vMax), lastRow);
+            const double left = std::max(std::ceil(uMin), 0.0);
+            const double right = std::min(std::floor(uMax), lastColumn);
+            for (double row = top; row <= bottom; ++row) {
+                for (double column = left; column <= right; ++column) {
+                    if (!InTriangle(u, v, 0, 1, 2, column, row) && !InTriangle(u, v, 0, 2, 3, column, row)) continue;
+                    const MapPoint lonLat = projection_.Inverse(grid_.originX + (column + 0.5) * grid_.pixelSize,
+                                                                grid_.originY - (row + 0.5) * grid_.pixelSize);
+                    const std::uint64_t candidate = nearestPixel(EcefOf(lonLat.x, lonLat.y), i, j);
+                    KeepNearer(nearest[static_cast<std::size_t>(row - firstRow) * grid_.width +
+                                       static_cast<std::size_t>(column)],
+                               candidate);
+                }
+            }
+        }
+    }
+}
+
+void SwathResampler::MapRows(std::uint32_t firstRow, std::uint32_t rows, std::vector<std::uint32_t>& inputIndex) const {
+    std::vector<std::uint32_t> scans;
+    for (std::uint32_t scan = 0; scan < scanRanges_.size(); ++scan) {
+        if (scanRanges_[scan].bottom >= firstRow - 1.0 && scanRanges_[scan].top <= firstRow + rows) {
+            scans.push_back(scan);
+        }
+    }
+    std::vector<std::uint64_t> nearest(std::size_t{rows} * grid_.width, kUncovered);
+    std::vector<ScanBuffers> buffers(threads_);
+    ParallelFor(scans.size(), threads_, [&](std::size_t k, unsigned worker) {
+        ProjectScan(scans[k], buffers[worker]);
+        MapScan(scans[k], firstRow, rows, buffers[worker], nearest);
+    });
+    inputIndex.resize(nearest.size());
+    std::ranges::transform(nearest, inputIndex.begin(),
+                           [](std::uint64_t key) { return static_cast<std::uint32_t>(key); });
+}
+
+}  // namespace tervanta
