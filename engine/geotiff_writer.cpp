@@ -1,0 +1,411 @@
+#include "engine/geotiff_writer.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "engine/geotiff_keys.h"
+
+namespace tervanta {
+namespace {
+
+// The GeoTIFF tags, and GDAL's tag for the nodata value, which libtiff does not know by itself.
+constexpr ttag_t kModelPixelScaleTag = 33550;
+constexpr ttag_t kModelTiepointTag = 33922;
+constexpr ttag_t kGeoKeyDirectoryTag = 34735;
+constexpr ttag_t kGeoDoubleParamsTag = 34736;
+constexpr ttag_t kGeoAsciiParamsTag = 34737;
+constexpr ttag_t kGdalNodataTag = 42113;
+
+char kModelPixelScaleName[] = "ModelPixelScaleTag";
+char kModelTiepointName[] = "ModelTiepointTag";
+char kGeoKeyDirectoryName[] = "GeoKeyDirectoryTag";
+char kGeoDoubleParamsName[] = "GeoDoubleParamsTag";
+char kGeoAsciiParamsName[] = "GeoAsciiParamsTag";
+char kGdalNodataName[] = "GDALNoDataValue";
+
+const TIFFFieldInfo kGeoTiffFields[] = {
+    {kModelPixelScaleTag, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, kModelPixelScaleName},
+    {kModelTiepointTag, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, kModelTiepointName},
+    {kGeoKeyDirectoryTag, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_SHORT, FIELD_CUSTOM, 1, 1, kGeoKeyDirectoryName},
+    {kGeoDoubleParamsTag, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_DOUBLE, FIELD_CUSTOM, 1, 1, kGeoDoubleParamsName},
+    {kGeoAsciiParamsTag, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_ASCII, FIELD_CUSTOM, 1, 0, kGeoAsciiParamsName},
+    {kGdalNodataTag, TIFF_VARIABLE, TIFF_VARIABLE, TIFF_ASCII, FIELD_CUSTOM, 1, 0, kGdalNodataName},
+};
+
+// Beyond this a classic TIFF cannot hold the file: offsets are 32 bits.
+constexpr std::uint64_t kClassicTiffLimit = 0xFFFFFFFFull;
+
+struct SampleLayout {
+    std::uint16_t bits;
+    std::uint16_t format;
+    const char* name;
+};
+
+SampleLayout LayoutOf(SampleType type) {
+    switch (type) {
+        case SampleType::UInt8:
+            return {8, SAMPLEFORMAT_UINT, "uint8"};
+        case SampleType::Int8:
+            return {8, SAMPLEFORMAT_INT, "int8"};
+        case SampleType::UInt16:
+            return {16, SAMPLEFORMAT_UINT, "uint16"};
+        case SampleType::Int16:
+            return {16, SAMPLEFORMAT_INT, "int16"};
+        case SampleType::UInt32:
+            return {32, SAMPLEFORMAT_UINT, "uint32"};
+        case SampleType::Int32:
+            return {32, SAMPLEFORMAT_INT, "int32"};
+        case SampleType::Float32:
+            return {32, SAMPLEFORMAT_IEEEFP, "float32"};
+        case SampleType::Float64:
+            return {64, SAMPLEFORMAT_IEEEFP, "float64"};
+    }
+    return {0, 0, "unknown"};
+}
+
+template <typename T>
+bool Holds(double value) {
+    if (std::isnan(value)) return std::numeric_limits<T>::has_quiet_NaN;
+    return (std::isinf(value) && std::numeric_limits<T>::has_infinity) ||
+           (value >= static_cast<double>(std::numeric_limits<T>::lowest()) &&
+            value <= static_cast<double>(std::numeric_limits<T>::max()) &&
+            static_cast<double>(static_cast<T>(value)) == value);
+}
+
+// Readers compare the nodata value with the samples, so it must be one of them exactly.
+bool Holds(SampleType type, double value) {
+    switch (type) {
+        case SampleType::UInt8:
+            return Holds<std::uint8_t>(value);
+        case SampleType::Int8:
+            return Holds<std::int8_t>(value);
+        case SampleType::UInt16:
+            return Holds<std::uint16_t>(value);
+        case SampleType::Int16:
+            return Holds<std::int16_t>(value);
+        case SampleType::UInt32:
+            return Holds<std::uint32_t>(value);
+        case SampleType::Int32:
+            return Holds<std::int32_t>(value);
+        case SampleType::Float32:
+            return Holds<float>(value);
+        case SampleType::Float64:
+            return true;
+    }
+    return false;
+}
+
+// The shortest text that reads back as the same double ("65535", "-9999.5", "nan").
+std::string NumberText(double value) {
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+std::string PathText(const std::filesystem::path& path) {
+    const auto utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+std::FILE* OpenForWriting(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"w+b");
+#else
+    return std::fopen(path.c_str(), "w+b");
+#endif
+}
+
+bool SeekStream(std::FILE* stream, std::uint64_t offset, int whence) {
+#ifdef _WIN32
+    return _fseeki64(stream, static_cast<__int64>(offset), whence) == 0;
+#else
+    return fseeko(stream, static_cast<off_t>(offset), whence) == 0;
+#endif
+}
+
+std::uint64_t StreamPosition(std::FILE* stream) {
+#ifdef _WIN32
+    return static_cast<std::uint64_t>(_ftelli64(stream));
+#else
+    return static_cast<std::uint64_t>(ftello(stream));
+#endif
+}
+
+}  // namespace
+
+std::size_t SizeOf(SampleType type) { return LayoutOf(type).bits / 8; }
+
+// An open file: libtiff writes through this object's stream, and reports its errors to it rather
+// than to the process's standard error, so that every reason reaches the caller, naming the file.
+class GeoTiffWriter::File {
+public:
+    File(std::filesystem::path path, const RasterGrid& grid, SampleType type, std::uint32_t bands)
+        : path_(std::move(path)),
+          name_(PathText(path_)),
+          grid_(grid),
+          type_(type),
+          bands_(bands),
+          rowBytes_(static_cast<std::size_t>(grid.width) * SizeOf(type)),
+          written_(static_cast<std::size_t>(grid.height) * bands, false),
+          missingRows_(static_cast<std::uint64_t>(grid.height) * bands) {}
+
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    ~File() { Finish(); }
+
+    const std::string& Name() const { return name_; }
+
+    std::string Open(const GridCrs& crs, std::optional<double> nodata) {
+        stream_ = OpenForWriting(path_);
+        if (stream_ == nullptr) return "Cannot create " + name_ + ": " + std::strerror(errno);
+        // Rows are a few kilobytes: a larger buffer writes them in fewer calls.
+        std::setvbuf(stream_, nullptr, _IOFBF, 1 << 20);
+
+        const std::uint64_t rows = static_cast<std::uint64_t>(grid_.height) * bands_;
+        const std::uint64_t size = rows * rowBytes_ + rows * 16 + (1 << 20);
+        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+        TIFFOpenOptionsSetErrorHandlerExtR(options, &File::OnError, this);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, &File::OnWarning, this);
+        tiff_ = TIFFClientOpenExt(name_.c_str(), size > kClassicTiffLimit ? "w8" : "w", this, &File::Read, &File::Write,
+                                  &File::Seek, &File::CloseStream, &File::Size, &File::Map, &File::Unmap, options);
+        TIFFOpenOptionsFree(options);
+        if (tiff_ == nullptr) return Failure("Cannot create ");
+        if (TIFFMergeFieldInfo(tiff_, kGeoTiffFields, std::size(kGeoTiffFields)) != 0) {
+            return Failure("Cannot create ");
+        }
+        if (!SetRasterFields() || !SetGeoFields(crs, nodata)) return Failure("Cannot create ");
+        return {};
+    }
+
+    std::string WriteRows(std::uint32_t band, std::uint32_t firstRow, std::uint32_t rows,
+                          std::span<const std::uint8_t> samples) {
+        if (band >= bands_) {
+            return "Cannot write band " + std::to_string(band) + " to " + name_ + ": it has " + std::to_string(bands_) +
+                   " bands";
+        }
+        if (static_cast<std::uint64_t>(firstRow) + rows > grid_.height) {
+            return "Cannot write rows " + std::to_string(firstRow) + " to " +
+                   std::to_string(static_cast<std::uint64_t>(firstRow) + rows - 1) + " to " + name_ + ": it has " +
+                   std::to_string(grid_.height) + " rows";
+        }
+        if (samples.size() != rows * rowBytes_) {
+            return "Cannot write " + std::to_string(rows) + " rows to " + name_ + ": " +
+                   std::to_string(samples.size()) + " bytes given, " + std::to_string(rows * rowBytes_) + " expected";
+        }
+        const std::lock_guard lock(mutex_);
+        if (!failure_.empty()) return failure_;
+        for (std::uint32_t row = 0; row < rows; ++row) {
+            const std::uint32_t strip = band * grid_.height + firstRow + row;
+            // Uncompressed samples in this machine's byte order, the file's: libtiff copies them as
+            // they are and does not change the caller's buffer.
+            void* data = const_cast<std::uint8_t*>(samples.data() + row * rowBytes_);
+            if (TIFFWriteEncodedStrip(tiff_, strip, data, static_cast<tmsize_t>(rowBytes_)) < 0) {
+                return Failure("Cannot write ");
+            }
+            if (!written_[strip]) {
+                written_[strip] = true;
+                --missingRows_;
+            }
+        }
+        return {};
+    }
+
+    std::string Close() {
+        const std::lock_guard lock(mutex_);
+        std::string unwritten;
+        if (failure_.empty() && missingRows_ > 0) {
+            const auto first =
+                static_cast<std::uint32_t>(std::find(written_.begin(), written_.end(), false) - written_.begin());
+            unwritten = name_ + " is not whole: " + std::to_string(missingRows_) + " of " +
+                        std::to_string(written_.size()) + " rows were not written (band " +
+                        std::to_string(first / grid_.height) + ", row " + std::to_string(first % grid_.height) +
+                        " first)";
+        }
+        if (failure_.empty() && TIFFFlush(tiff_) != 1) Failure("Cannot write ");
+        if (!Finish() && failure_.empty()) {
+            failure_ = "Cannot write " + name_ + ": " + std::strerror(errno);
+        }
+        return failure_.empty() ? unwritten : failure_;
+    }
+
+private:
+    bool SetRasterFields() {
+        const SampleLayout layout = LayoutOf(type_);
+        bool set = TIFFSetField(tiff_, TIFFTAG_IMAGEWIDTH, grid_.width) == 1 &&
+                   TIFFSetField(tiff_, TIFFTAG_IMAGELENGTH, grid_.height) == 1 &&
+                   TIFFSetField(tiff_, TIFFTAG_BITSPERSAMPLE, layout.bits) == 1 &&
+                   TIFFSetField(tiff_, TIFFTAG_SAMPLEFORMAT, layout.format) == 1 &&
+                   TIFFSetField(tiff_, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(bands_)) == 1 &&
+                   TIFFSetField(tiff_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE) == 1 &&
+                   TIFFSetField(tiff_, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) == 1 &&
+                   TIFFSetField(tiff_, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == 1 &&
+                   TIFFSetField(tiff_, TIFFTAG_ROWSPERSTRIP, 1u) == 1;
+        // Bands beyond the first of a grey image are extra samples, of no particular meaning.
+        if (set && bands_ > 1) {
+            const std::vector<std::uint16_t> extra(bands_ - 1, EXTRASAMPLE_UNSPECIFIED);
+            set =
+                TIFFSetField(tiff_, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(extra.size()), extra.data()) == 1;
+        }
+        return set;
+    }
+
+    bool SetGeoFields(const GridCrs& crs, std::optional<double> nodata) {
+        double scale[] = {grid_.pixelSize, grid_.pixelSize, 0};
+        double tiepoint[] = {0, 0, 0, grid_.originX, grid_.originY, 0};
+        GeoKeyTags keys = GeoKeysOf(crs);
+        bool set = TIFFSetField(tiff_, kModelPixelScaleTag, 3, scale) == 1 &&
+                   TIFFSetField(tiff_, kModelTiepointTag, 6, tiepoint) == 1 &&
+                   TIFFSetField(tiff_, kGeoKeyDirectoryTag, static_cast<int>(keys.directory.size()),
+                                keys.directory.data()) == 1;
+        if (set && !keys.doubles.empty()) {
+            set = TIFFSetField(tiff_, kGeoDoubleParamsTag, static_cast<int>(keys.doubles.size()),
+                               keys.doubles.data()) == 1;
+        }
+        if (set && !keys.ascii.empty()) set = TIFFSetField(tiff_, kGeoAsciiParamsTag, keys.ascii.c_str()) == 1;
+        if (set && nodata) set = TIFFSetField(tiff_, kGdalNodataTag, NumberText(*nodata).c_str()) == 1;
+        return set;
+    }
+
+    // Closes libtiff's handle and the stream; false when the stream's last bytes did not reach the file.
+    bool Finish() {
+        if (tiff_ != nullptr) {
+            TIFFClose(tiff_);
+            tiff_ = nullptr;
+        }
+        if (stream_ == nullptr) return true;
+        const bool closed = std::fclose(stream_) == 0;
+        stream_ = nullptr;
+        return closed;
+    }
+
+    // Remembers and returns the first failure: the stream's own reason when it has one, else libtiff's.
+    std::string Failure(const std::string& action) {
+        if (failure_.empty()) {
+            const std::string& reason = !streamError_.empty() ? streamError_ : libraryError_;
+            failure_ = action + name_ + ": " + (reason.empty() ? "libtiff failed" : reason);
+        }
+        return failure_;
+    }
+
+    static int OnError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
+        auto* file = static_cast<File*>(user);
+        if (file->libraryError_.empty()) {
+            char text[512];
+            std::vsnprintf(text, sizeof text, format, arguments);
+            file->libraryError_ = module != nullptr ? std::string(module) + ": " + text : text;
+        }
+        return 1;
+    }
+
+    // The writer sets every field it needs itself: libtiff's warnings tell the caller nothing.
+    static int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+    static tmsize_t Read(thandle_t handle, void* data, tmsize_t size) {
+        auto* file = static_cast<File*>(handle);
+        return static_cast<tmsize_t>(std::fread(data, 1, static_cast<std::size_t>(size), file->stream_));
+    }
+
+    static tmsize_t Write(thandle_t handle, void* data, tmsize_t size) {
+        auto* file = static_cast<File*>(handle);
+        const std::size_t written = std::fwrite(data, 1, static_cast<std::size_t>(size), file->stream_);
+        if (written != static_cast<std::size_t>(size) && file->streamError_.empty()) {
+            file->streamError_ = std::strerror(errno);
+        }
+        return static_cast<tmsize_t>(written);
+    }
+
+    static toff_t Seek(thandle_t handle, toff_t offset, int whence) {
+        auto* file = static_cast<File*>(handle);
+        if (!SeekStream(file->stream_, offset, whence)) {
+            if (file->streamError_.empty()) file->streamError_ = std::strerror(errno);
+            return static_cast<toff_t>(-1);
+        }
+        return StreamPosition(file->stream_);
+    }
+
+    static toff_t Size(thandle_t handle) {
+        auto* file = static_cast<File*>(handle);
+        const std::uint64_t position = StreamPosition(file->stream_);
+        SeekStream(file->stream_, 0, SEEK_END);
+        const std::uint64_t size = StreamPosition(file->stream_);
+        SeekStream(file->stream_, position, SEEK_SET);
+        return size;
+    }
+
+    // The stream is closed by Finish, which can tell whether its last bytes were written.
+    static int CloseStream(thandle_t) { return 0; }
+    static int Map(thandle_t, void**, toff_t*) { return 0; }
+    static void Unmap(thandle_t, void*, toff_t) {}
+
+    const std::filesystem::path path_;
+    const std::string name_;
+    const RasterGrid grid_;
+    const SampleType type_;
+    const std::uint32_t bands_;
+    const std::size_t rowBytes_;
+    std::mutex mutex_;
+    std::FILE* stream_ = nullptr;
+    TIFF* tiff_ = nullptr;
+    std::vector<bool> written_;
+    std::uint64_t missingRows_;
+    std::string streamError_;
+    std::string libraryError_;
+    std::string failure_;
+};
+
+GeoTiffWriter::GeoTiffWriter() = default;
+GeoTiffWriter::~GeoTiffWriter() = default;
+
+std::string GeoTiffWriter::Create(const std::filesystem::path& path, const RasterGrid& grid, const GridCrs& crs,
+                                  SampleType type, std::uint32_t bands, std::optional<double> nodata) {
+    const std::string name = PathText(path);
+    if (file_) return "Cannot create " + name + ": this writer still has " + file_->Name() + " open";
+    if (grid.width == 0 || grid.height == 0 || bands == 0) {
+        return "Cannot create " + name + ": a GeoTIFF of " + std::to_string(grid.width) + " x " +
+               std::to_string(grid.height) + " pixels and " + std::to_string(bands) + " bands holds nothing";
+    }
+    if (bands > std::numeric_limits<std::uint16_t>::max() ||
+        static_cast<std::uint64_t>(grid.height) * bands > std::numeric_limits<std::uint32_t>::max()) {
+        return "Cannot create " + name + ": " + std::to_string(bands) + " bands of " + std::to_string(grid.height) +
+               " rows are more than a TIFF can hold";
+    }
+    if (!(grid.pixelSize > 0) || !std::isfinite(grid.pixelSize) || !std::isfinite(grid.originX) ||
+        !std::isfinite(grid.originY)) {
+        return "Cannot create " + name + ": the pixel size " + NumberText(grid.pixelSize) + " and origin " +
+               NumberText(grid.originX) + ", " + NumberText(grid.originY) + " place no pixel";
+    }
+    if (nodata && !Holds(type, *nodata)) {
+        return "Cannot create " + name + ": the nodata value " + NumberText(*nodata) + " is not a " +
+               LayoutOf(type).name + " value";
+    }
+    auto file = std::make_unique<File>(path, grid, type, bands);
+    if (std::string failure = file->Open(crs, nodata); !failure.empty()) return failure;
+    file_ = std::move(file);
+    return {};
+}
+
+std::string GeoTiffWriter::WriteRows(std::uint32_t band, std::uint32_t firstRow, std::uint32_t rows,
+                                     std::span<const std::uint8_t> samples) {
+    if (!file_) return "Cannot write rows: no GeoTIFF is open";
+    return file_->WriteRows(band, firstRow, rows, samples);
+}
+
+std::string GeoTiffWriter::Close() {
+    if (!file_) return "Cannot close: no GeoTIFF is open";
+    std::string failure = file_->Close();
+    file_.reset();
+    return failure;
+}
+
+}  // namespace tervanta
