@@ -15,7 +15,7 @@ std::uint32_t Pixels(double side, double pixelSize) {
 
 }  // namespace
 
-OutputGrid GridOver(const MapProjection& projection, const LonLatBox& box, double pixelSize) {
+RasterGrid GridOver(const MapProjection& projection, const LonLatBox& box, double pixelSize) {
     const double east = box.east < box.west ? box.east + 360 : box.east;
     if (projection.Kind() == ProjectionKind::Geographic) {
         return {Pixels(east - box.west, pixelSize), Pixels(box.north - box.south, pixelSize), box.west, box.north,

@@ -55,7 +55,7 @@ struct SwathResampler::ScanBuffers {
 };
 
 SwathResampler::SwathResampler(const SwathGeolocation& geolocation, const MapProjection& projection,
-                               const OutputGrid& grid, unsigned threads)
+                               const RasterGrid& grid, unsigned threads)
     : geolocation_(geolocation), projection_(projection), grid_(grid), threads_(std::max(threads, 1u)) {
     // A footprint's image is bounded by the image of its outline.
     scanRanges_.resize(geolocation.Scans());

@@ -18,7 +18,7 @@ constexpr std::uint32_t kNoInput = 0xFFFFFFFF;
 
 class SwathResampler {
 public:
-    SwathResampler(const SwathGeolocation& geolocation, const MapProjection& projection, const OutputGrid& grid,
+    SwathResampler(const SwathGeolocation& geolocation, const MapProjection& projection, const RasterGrid& grid,
                    unsigned threads);
 
     // For output rows firstRow to firstRow + rows - 1, row-major, the index of each pixel's input
@@ -37,7 +37,7 @@ private:
 
     const SwathGeolocation& geolocation_;
     const MapProjection& projection_;
-    OutputGrid grid_;
+    RasterGrid grid_;
     unsigned threads_;
     std::vector<ScanRange> scanRanges_;
 };

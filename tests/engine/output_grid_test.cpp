@@ -13,7 +13,7 @@ struct GridCase {
     std::array<double, 15> parameters;
     LonLatBox box;
     double pixelSize;
-    OutputGrid expected;
+    RasterGrid expected;
 };
 
 class OutputGridTest : public testing::TestWithParam<GridCase> {};
@@ -21,7 +21,7 @@ class OutputGridTest : public testing::TestWithParam<GridCase> {};
 // Widths, heights and origins as swath2grid gave them.
 TEST_P(OutputGridTest, IsTheGridSwath2gridWrites) {
     const GridCase& c = GetParam();
-    const OutputGrid grid = GridOver(*MapProjection::Create(c.kind, c.parameters), c.box, c.pixelSize);
+    const RasterGrid grid = GridOver(*MapProjection::Create(c.kind, c.parameters), c.box, c.pixelSize);
     EXPECT_EQ(grid.width, c.expected.width);
     EXPECT_EQ(grid.height, c.expected.height);
     EXPECT_NEAR(grid.originX, c.expected.originX, 1e-3);
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(MeasuredRuns, OutputGridTest,
 
 TEST(OutputGridTest, SinusoidalBoxIsBoundedByItsOutermostCorners) {
     const MapProjection projection = *MapProjection::Create(ProjectionKind::Sinusoidal, {6370997});
-    const OutputGrid grid = GridOver(projection, {10, 40, 20, 30}, 1000);
+    const RasterGrid grid = GridOver(projection, {10, 40, 20, 30}, 1000);
     // x = R * longitude * cos(latitude): the west edge reaches furthest west at its north end,
     // the east edge furthest east at its south end.
     EXPECT_NEAR(grid.originX, projection.Forward(10, 40).x, 1e-6);

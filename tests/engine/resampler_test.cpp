@@ -50,7 +50,7 @@ TEST_P(ResamplerTest, PicksTheInputPixelNearestOnTheGround) {
         }
     }
     const double margin = 0.1;
-    const OutputGrid grid =
+    const RasterGrid grid =
         GridOver(projection, {west - margin, north + margin, east + margin, south - margin}, c.pixelSize);
     std::vector<std::uint32_t> map;
     SwathResampler(geolocation, projection, grid, 4).MapRows(0, grid.height, map);
