@@ -12,8 +12,8 @@
 #include <QWheelEvent>
 #include <cstdlib>
 
-#include "ui/aoi_map.h"
-#include "ui/world_map.h"
+#include "ui/map/aoi_map.h"
+#include "ui/map/world_map.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "footprint/file_footprint.h"
 
 #include "footprint/granule_metadata.h"
-#include "footprint/hdf4_file.h"
 #include "footprint/odl_text.h"
+#include "hdf4/hdf4_file.h"
 
 namespace tervanta {
 namespace {
@@ -36,8 +36,8 @@ std::optional<Footprint> AttributeFootprint(Hdf4File& file, std::string_view att
 
 }  // namespace
 
-FileFootprint ReadFileFootprint(ByteSource& source) {
-    ReadResult<Hdf4File> file = Hdf4File::Open(source);
+FileFootprint ReadFileFootprint(std::unique_ptr<ByteSource> source) {
+    ReadResult<Hdf4File> file = Hdf4File::Open(std::move(source));
     if (!file) return {std::nullopt, std::nullopt, file.reason()};
     Hdf4File hdf = *std::move(file);
     FileFootprint footprint;
@@ -46,15 +46,12 @@ FileFootprint ReadFileFootprint(ByteSource& source) {
     return footprint;
 }
 
-FileFootprint ReadFileFootprint(Bytes bytes) {
-    MemoryBytes source(bytes);
-    return ReadFileFootprint(source);
-}
+FileFootprint ReadFileFootprint(Bytes bytes) { return ReadFileFootprint(std::make_unique<MemoryBytes>(bytes)); }
 
 FileFootprint ReadFileFootprint(const std::filesystem::path& file) {
     ReadResult<std::unique_ptr<FileBytes>> source = FileBytes::Open(file);
     if (!source) return {std::nullopt, std::nullopt, source.reason()};
-    return ReadFileFootprint(**source);
+    return ReadFileFootprint(std::unique_ptr<ByteSource>(*std::move(source)));
 }
 
 std::optional<Footprint> ChooseFootprint(const FileFootprint& granule,

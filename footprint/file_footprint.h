@@ -5,12 +5,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "batch/footprint.h"
-#include "footprint/byte_source.h"
+#include "hdf4/byte_source.h"
 
 namespace tervanta {
 
@@ -29,7 +30,7 @@ struct FileFootprint {
 // A file that is not HDF4, is cut short or lies about its offsets has neither, with the reason.
 FileFootprint ReadFileFootprint(const std::filesystem::path& file);
 FileFootprint ReadFileFootprint(Bytes bytes);
-FileFootprint ReadFileFootprint(ByteSource& source);
+FileFootprint ReadFileFootprint(std::unique_ptr<ByteSource> source);
 
 // The granule's own G-ring, else its geolocation file's, else a bounding rectangle, the granule's
 // before its geolocation file's; nullopt when neither file has any. The geolocation file is read

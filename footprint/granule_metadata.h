@@ -5,7 +5,7 @@
 
 #include "batch/footprint.h"
 #include "footprint/odl_text.h"
-#include "footprint/read_result.h"
+#include "hdf4/read_result.h"
 
 namespace tervanta {
 

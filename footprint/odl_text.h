@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "footprint/read_result.h"
+#include "hdf4/read_result.h"
 
 namespace tervanta {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "tests/ui/window_fixture.h"
-#include "ui/aoi_map.h"
+#include "ui/map/aoi_map.h"
 
 namespace tervanta {
 

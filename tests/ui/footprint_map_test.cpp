@@ -10,7 +10,7 @@
 
 #include "tests/support/hdf_files.h"
 #include "tests/ui/window_fixture.h"
-#include "ui/aoi_map.h"
+#include "ui/map/aoi_map.h"
 
 namespace tervanta {
 

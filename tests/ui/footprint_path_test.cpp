@@ -1,7 +1,7 @@
 // The outline the map draws and points into for a footprint: great circles between a G-ring's
 // corners, one shape across the antimeridian, and a polar footprint closed along its pole.
 
-#include "ui/footprint_path.h"
+#include "ui/map/footprint_path.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include <QTest>
 
-#include "ui/graticule_layer.h"
-#include "ui/map_view.h"
+#include "ui/map/graticule_layer.h"
+#include "ui/map/map_view.h"
 
 namespace tervanta {
 

@@ -1,4 +1,4 @@
-#include "ui/world_map.h"
+#include "ui/map/world_map.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "footprint/hdf4_file.h"
+#include "hdf4/hdf4_file.h"
 
 #include <gtest/gtest.h>
 
@@ -40,14 +40,15 @@ TEST_P(ReaderAgainstHdf4Library, ReturnsWhatPyhdfReadsFromTheFileAndFromItsBytes
     const std::string bytes = ReadBytes(HdfFile(std::string("reader/") + GetParam()));
     ReadResult<std::unique_ptr<FileBytes>> file = FileBytes::Open(HdfFile(std::string("reader/") + GetParam()));
     ASSERT_TRUE(file) << file.reason();
-    MemoryBytes memory(AsBytes(bytes));
     const auto expected = ExpectedAttributes(GetParam());
     ASSERT_GE(expected.size(), 4u);
-    for (ByteSource* source : {static_cast<ByteSource*>(file->get()), static_cast<ByteSource*>(&memory)}) {
-        ReadResult<Hdf4File> hdf = Hdf4File::Open(*source);
+    std::unique_ptr<ByteSource> sources[] = {*std::move(file), std::make_unique<MemoryBytes>(AsBytes(bytes))};
+    for (std::unique_ptr<ByteSource>& source : sources) {
+        ReadResult<Hdf4File> hdf = Hdf4File::Open(std::move(source));
         ASSERT_TRUE(hdf) << hdf.reason();
+        Hdf4File opened = *std::move(hdf);
         for (const auto& [name, value] : expected) {
-            const ReadResult<std::string> text = Hdf4File(*hdf).GlobalAttributeText(name);
+            const ReadResult<std::string> text = opened.GlobalAttributeText(name);
             if (value) {
                 ASSERT_TRUE(text) << name << ": " << text.reason();
                 EXPECT_EQ(*text, *value) << name;
@@ -71,8 +72,7 @@ INSTANTIATE_TEST_SUITE_P(GeneratedFiles, ReaderAgainstHdf4Library,
 
 TEST(Hdf4File, NamesWhyAnAttributeOfNumbersOrNoneGivesNoText) {
     const std::string bytes = ReadBytes(HdfFile("reader/numbers-not-text.hdf"));
-    MemoryBytes memory(AsBytes(bytes));
-    ReadResult<Hdf4File> hdf = Hdf4File::Open(memory);
+    ReadResult<Hdf4File> hdf = Hdf4File::Open(std::make_unique<MemoryBytes>(AsBytes(bytes)));
     ASSERT_TRUE(hdf) << hdf.reason();
     Hdf4File file = *std::move(hdf);
     EXPECT_EQ(file.GlobalAttributeText("CoreMetadata.0").reason(),
@@ -118,10 +118,9 @@ protected:
     // Read through a copy of exactly the bytes' size, so that the sanitizers see any read past it.
     ReadResult<std::string> CoreMetadata() const {
         const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
-        MemoryBytes memory(copy);
-        ReadResult<Hdf4File> file = Hdf4File::Open(memory);
+        ReadResult<Hdf4File> file = Hdf4File::Open(std::make_unique<MemoryBytes>(copy));
         if (!file) return ReadResult<std::string>::Failure(file.reason());
-        return Hdf4File(*file).GlobalAttributeText("CoreMetadata.0");
+        return Hdf4File(*std::move(file)).GlobalAttributeText("CoreMetadata.0");
     }
 
     std::string bytes;
@@ -183,8 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "a data descriptor block at byte 2147483392 needs 6 bytes, but the file ends at byte "},
         Breakage{"DescriptionPastTheEnd", [](LyingFile& f) { f.Put32(f.Descriptor(1962) + 4, 0xfffffff0); },
                  "a vdata description at byte 4294967280 needs"},
-        Breakage{"DescriptionLongerThanTheFile", [](LyingFile& f) { f.Put32(f.Descriptor(1962) + 8, 0x7fffffff); },
-                 "a vdata description at byte "},
+        Breakage{"DescriptionOverTheElementsAfterIt", [](LyingFile& f) { f.Put32(f.Descriptor(1962) + 8, 0x7fffffff); },
+                 "the element of tag 1962, reference "},
         Breakage{"DescriptionCutBeforeItsClass", [](LyingFile& f) { f.Put32(f.Descriptor(1962) + 8, 12); },
                  "the vdata description at byte "}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "footprint/read_result.h"
+#include "hdf4/read_result.h"
 
 namespace tervanta {
 
@@ -24,9 +24,13 @@ public:
     // The length bytes from offset, valid until the next call; offset and length come from the
     // file and are checked against its size here, before anything is read or allocated.
     ReadResult<Bytes> Read(std::uint64_t offset, std::uint64_t length, const char* what);
+    // Fills out with the bytes from offset, checked the same way: for data read straight into
+    // the caller's buffer, without passing through the window. Empty on success, else the reason.
+    std::string ReadInto(std::uint64_t offset, std::span<std::uint8_t> out, const char* what);
 
 private:
     virtual ReadResult<Bytes> Fetch(std::uint64_t offset, std::size_t length) = 0;
+    virtual std::string FetchInto(std::uint64_t offset, std::span<std::uint8_t> out) = 0;
 };
 
 class MemoryBytes final : public ByteSource {
@@ -36,6 +40,7 @@ public:
 
 private:
     ReadResult<Bytes> Fetch(std::uint64_t offset, std::size_t length) override;
+    std::string FetchInto(std::uint64_t offset, std::span<std::uint8_t> out) override;
 
     Bytes bytes_;
 };
@@ -51,6 +56,7 @@ public:
 private:
     FileBytes(std::ifstream file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
     ReadResult<Bytes> Fetch(std::uint64_t offset, std::size_t length) override;
+    std::string FetchInto(std::uint64_t offset, std::span<std::uint8_t> out) override;
 
     std::ifstream file_;
     std::uint64_t size_;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "footprint/byte_source.h"
+#include "hdf4/byte_source.h"
 
 namespace tervanta {
 
