@@ -63,8 +63,7 @@ SwathGeolocation::SwathGeolocation(std::vector<float> latitude, std::vector<floa
     }
 }
 
-void SwathGeolocation::ExtendedScan(std::uint32_t scan, double rowsBefore, double rowsAfter,
-                                    std::vector<Ecef>& points) const {
+void SwathGeolocation::ExtendedScan(std::uint32_t scan, std::vector<Ecef>& points) const {
     constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
     std::vector<Ecef> coarse(std::size_t{kDetectorsPerScan} * columns_);
     const std::size_t first = std::size_t{scan} * kDetectorsPerScan * columns_;
@@ -76,7 +75,7 @@ void SwathGeolocation::ExtendedScan(std::uint32_t scan, double rowsBefore, doubl
     points.resize((ScanRows() + 2) * width);
     std::vector<Ecef> alongTrack(columns_);
     for (std::uint32_t row = 0; row < ScanRows() + 2; ++row) {
-        const double fine = row == 0 ? -rowsBefore : row == ScanRows() + 1 ? ScanRows() - 1 + rowsAfter : row - 1.0;
+        const double fine = row == 0 ? -0.5 : row == ScanRows() + 1 ? ScanRows() - 0.5 : row - 1.0;
         const double position = CoarsePosition(fine, factor_, true);
         const double below = std::clamp(std::floor(position), 0.0, kDetectorsPerScan - 2.0);
         const Ecef* lower = &coarse[static_cast<std::size_t>(below) * columns_];

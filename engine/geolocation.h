@@ -38,11 +38,10 @@ public:
     std::uint32_t ScanRows() const { return kDetectorsPerScan * factor_; }
     std::uint32_t Columns() const { return columns_ * factor_; }
 
-    // The scan's pixel centres with a border of points beyond its edges, extrapolated: half a
-    // pixel beyond its first and last columns, `rowsBefore` and `rowsAfter` pixels beyond its
-    // first and last rows. (ScanRows() + 2) x (Columns() + 2) points, row-major; pixel (r, c) of
-    // the scan is point (r + 1, c + 1). An unknown position is NaN.
-    void ExtendedScan(std::uint32_t scan, double rowsBefore, double rowsAfter, std::vector<Ecef>& points) const;
+    // The scan's pixel centres with a border of points half a pixel beyond its edges,
+    // extrapolated, which outlines its footprint: (ScanRows() + 2) x (Columns() + 2) points,
+    // row-major; pixel (r, c) of the scan is point (r + 1, c + 1). An unknown position is NaN.
+    void ExtendedScan(std::uint32_t scan, std::vector<Ecef>& points) const;
 
 private:
     std::vector<float> latitude_, longitude_;

@@ -14,12 +14,6 @@ namespace {
 // A quadrilateral of the mesh wider than this many output pixels straddles the projection's cut
 // or a pole: its corners are neighbours on the ground but not in the output.
 constexpr double kFoldedQuad = 1000;
-// The footprint of a scan reaches half a pixel beyond the swath's outer pixels, and a whole
-// pixel toward the scans before and after it: near the seam between two scans the pixel
-// nearest to a point may belong to a scan whose half-pixel footprint stops just short of it,
-// and the distance, not the footprint, decides.
-constexpr double kSwathEdge = 0.5;
-constexpr double kTowardNeighbour = 1.0;
 constexpr std::uint64_t kUncovered = std::numeric_limits<std::uint64_t>::max();
 
 double SquaredChord(const Ecef& a, const Ecef& b) {
@@ -62,7 +56,7 @@ SwathResampler::SwathResampler(const SwathGeolocation& geolocation, const MapPro
     const std::size_t width = geolocation.Columns() + 2, height = geolocation.ScanRows() + 2;
     std::vector<std::vector<Ecef>> points(threads_);
     ParallelFor(scanRanges_.size(), threads_, [&](std::size_t scan, unsigned worker) {
-        ExtendScan(static_cast<std::uint32_t>(scan), points[worker]);
+        geolocation.ExtendedScan(static_cast<std::uint32_t>(scan), points[worker]);
         ScanRange range{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
         const auto take = [&](std::size_t index) {
             double longitude = 0, latitude = 0;
@@ -85,13 +79,8 @@ SwathResampler::SwathResampler(const SwathGeolocation& geolocation, const MapPro
     });
 }
 
-void SwathResampler::ExtendScan(std::uint32_t scan, std::vector<Ecef>& points) const {
-    geolocation_.ExtendedScan(scan, scan == 0 ? kSwathEdge : kTowardNeighbour,
-                              scan + 1 == geolocation_.Scans() ? kSwathEdge : kTowardNeighbour, points);
-}
-
 void SwathResampler::ProjectScan(std::uint32_t scan, ScanBuffers& buffers) const {
-    ExtendScan(scan, buffers.points);
+    geolocation_.ExtendedScan(scan, buffers.points);
     buffers.u.resize(buffers.points.size());
     buffers.v.resize(buffers.points.size());
     for (std::size_t i = 0; i < buffers.points.size(); ++i) {

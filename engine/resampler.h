@@ -30,7 +30,6 @@ private:
         double top = 0, bottom = 0;  // output rows the scan's footprint spans
     };
     struct ScanBuffers;
-    void ExtendScan(std::uint32_t scan, std::vector<Ecef>& points) const;
     void ProjectScan(std::uint32_t scan, ScanBuffers& buffers) const;
     void MapScan(std::uint32_t scan, std::uint32_t firstRow, std::uint32_t rows, ScanBuffers& buffers,
                  std::vector<std::uint64_t>& nearest) const;

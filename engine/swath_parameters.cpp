@@ -8,6 +8,7 @@
 #include <map>
 
 #include "batch/ascii_text.h"
+#include "engine/utf8_path.h"
 
 namespace tervanta {
 namespace {
@@ -190,8 +191,7 @@ ParameterReading ParseSwathParameters(std::string_view text, std::string_view fi
 }
 
 ParameterReading ReadSwathParameters(const std::filesystem::path& file) {
-    const std::u8string utf8 = file.u8string();
-    const std::string name(utf8.begin(), utf8.end());
+    const std::string name = Utf8Text(file);
     std::ifstream stream(file, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
     if (!stream && !stream.eof()) {

@@ -33,7 +33,7 @@ TEST_P(GeolocationTest, FinerPixelsLieWhereTheScanGeometryPutsThem) {
     double worst = 0;
     const std::uint32_t width = geolocation.Columns() + 2;
     for (std::uint32_t scan = 0; scan < swath.scans; ++scan) {
-        geolocation.ExtendedScan(scan, 0.5, 0.5, points);
+        geolocation.ExtendedScan(scan, points);
         ASSERT_EQ(points.size(), (geolocation.ScanRows() + 2) * width);
         for (std::uint32_t row = 0; row < geolocation.ScanRows(); ++row) {
             for (std::uint32_t column = 0; column < geolocation.Columns(); ++column) {
@@ -77,7 +77,7 @@ TEST(GeolocationTest, AnUnknownPositionStaysUnknown) {
     lat[5 + 1] = -999;
     const SwathGeolocation geolocation(lat, lon, 10, 5, 1);
     std::vector<Ecef> points;
-    geolocation.ExtendedScan(0, 0.5, 0.5, points);
+    geolocation.ExtendedScan(0, points);
     EXPECT_TRUE(std::isnan(points[2 * 7 + 2].x));   // pixel (1, 1)
     EXPECT_FALSE(std::isnan(points[2 * 7 + 1].x));  // pixel (1, 0)
     EXPECT_FALSE(std::isnan(points[1 * 7 + 2].x));  // pixel (0, 1)
