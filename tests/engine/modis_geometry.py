@@ -162,8 +162,9 @@ def figures(orbit):
     for degrees in (0, 25, 40, 50, 55):
         overlaps = []
         for side in (-1, 1):
-            frame = int(round((side * np.radians(degrees) - FIRST_VIEW_ANGLE) / VIEW_STEP_1KM))
-            first, second = scans[0, :, np.clip(frame, 0, FRAMES_1KM - 1)], scans[1, :, np.clip(frame, 0, FRAMES_1KM - 1)]
+            frame = int(np.clip(round((side * np.radians(degrees) - FIRST_VIEW_ANGLE) / VIEW_STEP_1KM), 0,
+                                FRAMES_1KM - 1))
+            first, second = scans[0, :, frame], scans[1, :, frame]
             extent = _distance(first[-1], first[0]) * DETECTORS_1KM / (DETECTORS_1KM - 1)
             overlaps.append(1 - _distance(second[0], first[0]) / extent)
         result["overlap at %d degrees %%" % degrees] = 100 * float(np.mean(overlaps))

@@ -12,10 +12,12 @@ position of every pixel and, when asked, a parameter file as Tervanta writes it.
       --ascending         northward, as Aqua by day (by default southward, as Terra by day)
       --storage FORM      contiguous, chunked, deflate, chunked-deflate, linked-blocks, rle or
                           skipping-huffman (the last two are for the engine to refuse)
-      --geolocation-storage FORM   the MOD03's (by default --storage's)
+      --geolocation-storage FORM   the MOD03's (by default --storage's, contiguous for the last two)
       --damage KIND       missing-data-set (the product's data set left out), geolocation-size
                           (the MOD03 a scan short), cut-short (the granule cut at 60% of its bytes)
       --key KEY           the acquisition key in the names (A2010183.0520)
+      --feature LAT LON   the pixel nearest that point holds 65000 (uint16) or 252 (uint8) in
+                          every band of every data set (its row and frame in the truth file)
       --parameter-file    also writes GRANULE.prm as Tervanta writes it (CR LF), with
       --projection GEO|ALBERS|SNSOID (GEO)   --pixel-size TEXT (none: the granule's own)
       --aoi W N E S       the corners, as typed (none: the granule's bounding coordinates)
@@ -25,15 +27,21 @@ position of every pixel and, when asked, a parameter file as Tervanta writes it.
   modis_granules.py full-size FOLDER
       The benchmark's granule: a whole MOD021KM (203 scans, 16 bands), deflate, with its MOD03,
       at 45 N 20 E, and a parameter file for GEO at 0.008 degrees without an AOI.
-      About 25 s on one core of the build machine.
+      About 6 s (one core of the build machine); 11 MB, its MOD03 19 MB.
   modis_granules.py figures [--lat DEG --lon DEG --ascending]
       Prints the geometry's figures: swath width, edge pixel, scan overlap by view angle.
 
 Files, for a granule GRANULE.hdf (named as MODIS names them, e.g.
 MOD021KM.A2010183.0520.061.2010183141919.hdf):
   GRANULE.truth.npz   "latitude", "longitude": float64 (rows, frames), geodetic degrees of each
-                      pixel centre; "pixel_size" (metres: 1000, 500, 250), "rows_per_scan",
-                      "scans", "frames", "centre" (lat, lon), "ascending".
+                      pixel centre, rounded to float32 (a 1 km truth is exactly its MOD03's);
+                      "pixel_size" (metres: 1000, 500, 250), "rows_per_scan", "scans", "frames",
+                      "centre" (lat, lon), "ascending", "feature_pixel" (row, frame; -1, -1
+                      without --feature).
+Data sets: MOD021KM "EV_1KM_Emissive" (16 bands), "EV_250_Aggr1km_RefSB" (2) uint16 and
+"EV_1KM_Emissive_Uncert_Indexes" (16) uint8, of rows x 1354; MOD02HKM "EV_500_RefSB" (5) of
+2 rows x 2708; MOD02QKM "EV_250_RefSB" (2) of 4 rows x 5416; MOD14 "fire mask" uint8 rows x 1354;
+MOD03 "Latitude", "Longitude" float32 and "Height" int16 rows x 1354 (rows: 10 a scan).
 Values (so that a test can tell which input pixel an output pixel holds), in each data set of
 rows x frames pixels (for 3-D sets, band b):
   uint16 radiances   band 0: the row (scan * rows_per_scan + detector); band 1: the frame;
@@ -65,6 +73,9 @@ from hdf_fixtures import archive_metadata, core_metadata  # noqa: E402
 
 UINT16_FILL = 65535
 UINT8_FILL = 255
+# Above every other value, below the fill.
+UINT16_FEATURE = 65000
+UINT8_FEATURE = 252
 FIRE_MASK_FILL = 0
 GEOLOCATION_FILL = -999.0
 HEIGHT_FILL = -32767
@@ -103,7 +114,8 @@ def truth_path(granule_path):
 
 
 def pixel_positions(orbit, pixel_size):
-    """Geodetic degrees (lat, lon) of every pixel centre, computed a few scans at a time."""
+    """Geodetic degrees (lat, lon) of every pixel centre, computed a few scans at a time, rounded
+    to float32."""
     rows = orbit.scans * geometry.detectors(pixel_size)
     lat = np.empty((rows, geometry.frames(pixel_size)))
     lon = np.empty_like(lat)
@@ -113,7 +125,8 @@ def pixel_positions(orbit, pixel_size):
         points = orbit.pixel_centres(pixel_size, first, count)
         rows_of = slice(first * geometry.detectors(pixel_size), (first + count) * geometry.detectors(pixel_size))
         lat[rows_of], lon[rows_of] = geometry.geodetic_from_ecef(points)
-    return lat, lon
+    # As MOD03 stores them, so that the 1 km truth is exactly what the engine reads.
+    return lat.astype(np.float32).astype(float), lon.astype(np.float32).astype(float)
 
 
 def band_values(dtype, band, lat, lon):
@@ -154,7 +167,9 @@ def g_ring(lat, lon):
     """The four corner pixels, clockwise seen from above, as [(lon, lat)]."""
     corners = [(0, 0), (0, -1), (-1, -1), (-1, 0)]
     ring = [(float(lon[r, c]), float(lat[r, c])) for r, c in corners]
-    area = sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(ring, ring[1:] + ring[:1]))
+    # Longitudes unwrapped about the first corner, so that a ring across the antimeridian turns the same way.
+    unwrapped = [((x - ring[0][0] + 180) % 360 - 180, y) for x, y in ring]
+    area = sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(unwrapped, unwrapped[1:] + unwrapped[:1]))
     return ring if area < 0 else ring[::-1]
 
 
@@ -175,12 +190,22 @@ def write_hdf(path, attributes, data_sets, storage):
     sd.end()
 
 
-def product_data_sets(product, lat, lon):
+def product_data_sets(product, lat, lon, feature):
+    """feature: (row, frame) of the pixel that gets the feature's value in every band, or None."""
     for name, dtype, bands in PRODUCTS[product][1]:
-        fill = fill_value(name, dtype)
+        values = data_set_values(dtype, bands, lat, lon)
+        if feature is not None:
+            values[..., feature[0], feature[1]] = UINT8_FEATURE if dtype == np.uint8 else UINT16_FEATURE
         sd_type = SDC.UINT8 if dtype == np.uint8 else SDC.UINT16
-        yield name, data_set_values(dtype, bands, lat, lon), [("long_name", SDC.CHAR8, name.replace("_", " ")),
-                                                              ("_FillValue", sd_type, fill)]
+        yield name, values, [("long_name", SDC.CHAR8, name.replace("_", " ")),
+                             ("_FillValue", sd_type, fill_value(name, dtype))]
+
+
+def nearest_pixel(lat, lon, point):
+    """(row, frame) of the pixel centre nearest to point (lat, lon) on the ground."""
+    centres = geometry.ecef_from_geodetic(lat, lon)
+    distance = np.linalg.norm(centres - geometry.ecef_from_geodetic(*point), axis=-1)
+    return np.unravel_index(np.argmin(distance), distance.shape)
 
 
 def geolocation_data_sets(lat, lon):
@@ -192,9 +217,10 @@ def geolocation_data_sets(lat, lon):
                                                               ("_FillValue", SDC.INT16, HEIGHT_FILL)])]
 
 
-def save_truth(path, orbit, pixel_size, lat, lon, centre, ascending):
+def save_truth(path, orbit, pixel_size, lat, lon, centre, ascending, feature=None):
     np.savez(path, latitude=lat, longitude=lon, pixel_size=pixel_size, rows_per_scan=geometry.detectors(pixel_size),
-             scans=orbit.scans, frames=geometry.frames(pixel_size), centre=np.array(centre), ascending=ascending)
+             scans=orbit.scans, frames=geometry.frames(pixel_size), centre=np.array(centre), ascending=ascending,
+             feature_pixel=np.array(feature if feature is not None else (-1, -1)))
 
 
 class Pair:
@@ -210,8 +236,10 @@ class Pair:
 
 
 def write_pair(folder, product="MOD021KM", scans=geometry.SCANS_PER_GRANULE, lat=DEFAULT_LAT, lon=DEFAULT_LON,
-               ascending=False, storage="contiguous", geolocation_storage=None, damage=None, key="A2010183.0520"):
-    """Writes a granule and its MOD03, with their truth files; returns their Pair."""
+               ascending=False, storage="contiguous", geolocation_storage=None, damage=None, key="A2010183.0520",
+               feature=None):
+    """Writes a granule and its MOD03, with their truth files; returns their Pair. feature: a
+    (lat, lon) whose nearest pixel gets the feature's value."""
     if product not in PRODUCTS:
         raise ValueError("unknown product %r: choose one of %s" % (product, ", ".join(PRODUCTS)))
     if damage is not None and damage not in DAMAGES:
@@ -224,11 +252,12 @@ def write_pair(folder, product="MOD021KM", scans=geometry.SCANS_PER_GRANULE, lat
     lat_1km, lon_1km = pixel_positions(orbit, 1000)
     lat_px, lon_px = (lat_1km, lon_1km) if pixel_size == 1000 else pixel_positions(orbit, pixel_size)
     attributes = global_attributes(product, key, lat_1km, lon_1km)
-    data_sets = list(product_data_sets(product, lat_px, lon_px))
+    feature_pixel = None if feature is None else nearest_pixel(lat_px, lon_px, feature)
+    data_sets = list(product_data_sets(product, lat_px, lon_px, feature_pixel))
     if damage == "missing-data-set":
         data_sets = data_sets[1:]
     write_hdf(pair.granule, attributes, data_sets, storage)
-    save_truth(pair.truth, orbit, pixel_size, lat_px, lon_px, (lat, lon), ascending)
+    save_truth(pair.truth, orbit, pixel_size, lat_px, lon_px, (lat, lon), ascending, feature_pixel)
 
     geo_lat, geo_lon = (lat_1km[:-10], lon_1km[:-10]) if damage == "geolocation-size" else (lat_1km, lon_1km)
     geo_attributes = global_attributes(product[:3] + "03", key, lat_1km, lon_1km)
@@ -293,6 +322,7 @@ def parse_arguments(arguments):
     granule.add_argument("--geolocation-storage", choices=STORAGE_FORMS)
     granule.add_argument("--damage", choices=DAMAGES)
     granule.add_argument("--key", default="A2010183.0520")
+    granule.add_argument("--feature", nargs=2, type=float, metavar=("LAT", "LON"))
     granule.add_argument("--parameter-file", action="store_true")
     granule.add_argument("--projection", default="GEO", choices=sorted(PROJECTION_PARAMETERS))
     granule.add_argument("--pixel-size")
@@ -314,7 +344,7 @@ def main(arguments):
     if options.command == "granule":
         pair = write_pair(options.folder, options.product, options.scans, options.lat, options.lon,
                           options.ascending, options.storage, options.geolocation_storage, options.damage,
-                          options.key)
+                          options.key, options.feature)
         print(pair.granule)
         print(pair.geolocation)
         if options.parameter_file:

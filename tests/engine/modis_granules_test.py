@@ -11,11 +11,13 @@ import os
 import re
 import shutil
 import struct
+import subprocess
 import sys
 import tempfile
 import unittest
 
 import numpy as np
+from osgeo import gdal, osr
 from pyhdf.error import HDF4Error
 from pyhdf.SD import SD, SDC
 
@@ -24,8 +26,14 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import modis_geometry as geometry  # noqa: E402
 import modis_granules  # noqa: E402
+try:
+    import nearest_reference  # noqa: E402
+except ImportError as error:  # SciPy missing
+    nearest_reference, MISSING = None, "python3-scipy is needed: %s" % error
 from ctest_status import ctest_status  # noqa: E402
 from hdf4_storage import STORAGE_FORMS  # noqa: E402
+
+gdal.UseExceptions()
 
 
 class TemporaryFolder(unittest.TestCase):
@@ -78,6 +86,15 @@ class SyntheticGranuleGeometry(unittest.TestCase):
                         self.assertAlmostEqual(row, rows[0] * k + rows[1], delta=0.01)
                         self.assertAlmostEqual(column, columns[0] * j + columns[1], delta=0.01)
 
+    def test_each_pixel_is_seen_at_its_own_time(self):
+        # The 0.45 s the mirror takes across the Earth moves the spacecraft about 3 km along the
+        # track: a scan line's ends lie that far apart along it.
+        orbit = geometry.Orbit(45, 20, scans=1)
+        centres = orbit.pixel_centres(1000)
+        track = unit(orbit.ground(0, 4.5, 677, 1000) - orbit.ground(0, 3.5, 677, 1000))
+        skew = float(np.dot(centres[4, -1] - centres[4, 0], track))
+        self.assertAlmostEqual(skew, 6.76e3 * (geometry.FRAMES_1KM - 1) * geometry.FRAME_TIME_1KM, delta=300)
+
     def test_orbit_direction_sets_which_end_is_north(self):
         for ascending in (False, True):
             with self.subTest(ascending=ascending):
@@ -85,6 +102,10 @@ class SyntheticGranuleGeometry(unittest.TestCase):
                 lat, _ = geometry.geodetic_from_ecef(orbit.pixel_centres(1000)[:, 677])
                 self.assertEqual(lat[-1] > lat[0], ascending)
                 self.assertAlmostEqual(float(lat[25]), 45, delta=0.05)
+
+
+def unit(vector):
+    return vector / np.linalg.norm(vector)
 
 
 def fractional_index(centres, point):
@@ -148,6 +169,24 @@ class SyntheticGranuleFiles(TemporaryFolder):
         self.assertEqual(sorted(float(v) for v in ring.group(1).split(",")),
                          sorted(float(lat[r, c]) for r in (0, -1) for c in (0, -1)))
 
+    def test_bounds_and_ring_across_the_antimeridian(self):
+        pair = modis_granules.write_pair(self.folder, "MOD021KM", scans=2, lat=-10, lon=179.5, ascending=True)
+        f = SD(pair.granule)
+        archive, core = f.attributes()["ArchiveMetadata.0"], f.attributes()["CoreMetadata.0"]
+        f.end()
+        bounds = {name: float(re.search(r"OBJECT += %sBOUNDINGCOORDINATE\n.*?VALUE += (\S+)" % name, archive,
+                                        re.S).group(1)) for name in ("WEST", "EAST")}
+        self.assertGreater(bounds["WEST"], 160)
+        self.assertLess(bounds["EAST"], -160)
+        ring = re.search(r"OBJECT += GRINGPOINTLONGITUDE\n.*?VALUE += \(([^)]*)\)", core, re.S)
+        lons = [float(v) for v in ring.group(1).split(",")]
+        # Clockwise seen from above: northward, the first pixel is the south-east corner, and the
+        # scan runs west from it.
+        truth = np.load(pair.truth)
+        self.assertEqual(lons, [float(truth["longitude"][r, c]) for r, c in ((0, 0), (0, -1), (-1, -1), (-1, 0))])
+        self.assertLess(lons[0], -170)
+        self.assertGreater(lons[1], 160)
+
     def test_smooth_bands_follow_the_true_position(self):
         pair = modis_granules.write_pair(self.folder, "MOD02HKM", scans=2, lat=-30, lon=170, ascending=True)
         data, _ = read(pair.granule, "EV_500_RefSB")
@@ -155,27 +194,45 @@ class SyntheticGranuleFiles(TemporaryFolder):
         np.testing.assert_array_equal(data[2], np.round((truth["latitude"] + 90) * 300) + 2)
         np.testing.assert_array_equal(data[3], np.round((truth["longitude"] + 180) * 150) + 3)
 
+    def test_feature_marks_the_pixel_nearest_its_point(self):
+        pair = modis_granules.write_pair(self.folder, "MOD02QKM", scans=2, feature=(45.002, 20.5))
+        truth = np.load(pair.truth)
+        row, frame = truth["feature_pixel"]
+        centres = geometry.ecef_from_geodetic(truth["latitude"], truth["longitude"])
+        distance = np.linalg.norm(centres - geometry.ecef_from_geodetic(45.002, 20.5), axis=-1)
+        self.assertEqual(np.unravel_index(np.argmin(distance), distance.shape), (row, frame))
+        self.assertLess(distance[row, frame], 250)
+        data, _ = read(pair.granule, "EV_250_RefSB")
+        self.assertEqual(np.argwhere(data == 65000).tolist(), [[0, row, frame], [1, row, frame]])
+
     def test_every_storage_form_reads_back_as_written(self):
-        # What the file's descriptors say of the data set's storage (special element codes of
-        # the HDF specification) and, through pyhdf, the compression.
+        # What the file's descriptors say of the data sets' storage (special element codes of
+        # the HDF specification) and, through pyhdf, the compression: of the 3-D radiances and of
+        # the 2-D fire mask and geolocation (contiguous beside a form the engine refuses).
         expected = {"contiguous": (None, None), "chunked": (5, None), "deflate": (3, SDC.COMP_DEFLATE),
                     "chunked-deflate": (5, SDC.COMP_DEFLATE), "linked-blocks": (1, None),
                     "rle": (3, SDC.COMP_RLE), "skipping-huffman": (3, SDC.COMP_SKPHUFF)}
-        plain = modis_granules.write_pair(os.path.join(self.folder, "plain"), "MOD021KM", scans=2)
-        reference, _ = read(plain.granule, "EV_1KM_Emissive")
+        plain = {product: modis_granules.write_pair(os.path.join(self.folder, "plain", product), product, scans=2)
+                 for product in ("MOD021KM", "MOD14")}
         for storage in STORAGE_FORMS:
-            with self.subTest(storage):
-                pair = modis_granules.write_pair(os.path.join(self.folder, storage), "MOD021KM", scans=2,
-                                                 storage=storage)
-                data, attributes = read(pair.granule, "EV_1KM_Emissive")
-                np.testing.assert_array_equal(data, reference)
-                self.assertEqual(attributes["_FillValue"], 65535)
-                special, compression = expected[storage]
-                self.assertEqual(special_codes(pair.granule), set() if special is None else {special})
-                if compression is not None:
-                    f = SD(pair.granule)
-                    self.assertEqual(f.select("EV_1KM_Emissive").getcompress()[0], compression)
-                    f.end()
+            for product, name in (("MOD021KM", "EV_1KM_Emissive"), ("MOD14", "fire mask")):
+                with self.subTest(storage=storage, product=product):
+                    pair = modis_granules.write_pair(os.path.join(self.folder, storage, product), product, scans=2,
+                                                     storage=storage)
+                    data, attributes = read(pair.granule, name)
+                    np.testing.assert_array_equal(data, read(plain[product].granule, name)[0])
+                    self.assertEqual(attributes["_FillValue"], modis_granules.fill_value(name, data.dtype))
+                    special, compression = expected[storage]
+                    self.assertEqual(special_codes(pair.granule), set() if special is None else {special})
+                    if compression is not None:
+                        f = SD(pair.granule)
+                        self.assertEqual(f.select(name).getcompress()[0], compression)
+                        f.end()
+                    np.testing.assert_array_equal(read(pair.geolocation, "Latitude")[0],
+                                                  read(plain[product].geolocation, "Latitude")[0])
+                    geolocation_special = None if storage in ("rle", "skipping-huffman") else special
+                    self.assertEqual(special_codes(pair.geolocation),
+                                     set() if geolocation_special is None else {geolocation_special})
 
     def test_damage_is_what_was_asked(self):
         missing = modis_granules.write_pair(os.path.join(self.folder, "missing"), scans=2, damage="missing-data-set")
@@ -235,9 +292,138 @@ class SyntheticGranuleParameterFile(TemporaryFolder):
         pair = modis_granules.write_pair(self.folder, "MOD02QKM", scans=1)
         lines = modis_granules.parameter_file_lines(pair, projection="SNSOID", bands="0 1")
         self.assertIn("INPUT_SDS_NAME = EV_250_RefSB,0 ,1", lines)
-        self.assertIn("OUTPUT_PROJECTION_PARAMETER =   6370997.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 0.0 ",
-                      lines)
+        self.assertIn("OUTPUT_PROJECTION_PARAMETER =   6370997.0" + " 0.0" * 14 + " ", lines)
         self.assertFalse(any(line.startswith(("OUTPUT_SPACE", "OUTPUT_PIXEL_SIZE")) for line in lines))
+
+
+# The CRSs Tervanta's parameter files name, as PROJ writes them.
+CRS = {"GEO": "+proj=longlat +datum=WGS84 +no_defs",
+       "ALBERS": "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +ellps=GRS80",
+       "SNSOID": "+proj=sinu +lon_0=0 +R=6370997"}
+
+
+def write_geotiff(path, projection, west, north, pixel, planes):
+    """planes: (bands, height, width) uint16; (west, north) the outer corner, CRS units."""
+    dataset = gdal.GetDriverByName("GTiff").Create(path, planes.shape[2], planes.shape[1], planes.shape[0],
+                                                   gdal.GDT_UInt16)
+    dataset.SetGeoTransform((west, pixel, 0, north, 0, -pixel))
+    srs = osr.SpatialReference()
+    srs.ImportFromProj4(CRS[projection])
+    dataset.SetSpatialRef(srs)
+    for band, plane in enumerate(planes, 1):
+        dataset.GetRasterBand(band).WriteArray(plane)
+    dataset = None
+
+
+def projected(projection, lat, lon):
+    wgs84, target = osr.SpatialReference(), osr.SpatialReference()
+    wgs84.ImportFromEPSG(4326)
+    target.ImportFromProj4(CRS[projection])
+    for srs in (wgs84, target):
+        srs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+    x, y, _ = osr.CoordinateTransformation(wgs84, target).TransformPoint(lon, lat)
+    return x, y
+
+
+class NearestPixelReference(TemporaryFolder):
+    @classmethod
+    def setUpClass(cls):
+        if nearest_reference is None:
+            raise unittest.SkipTest(MISSING)
+        cls.shared = tempfile.mkdtemp(prefix="tervanta reference ")
+        cls.pair = modis_granules.write_pair(cls.shared, "MOD021KM", scans=5)
+        cls.swath = nearest_reference.Swath(cls.pair.truth)
+        cls.values, _ = nearest_reference.read_input(cls.pair.granule, "EV_1KM_Emissive")
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.shared)
+
+    def test_pixel_centres_are_their_own_nearest_and_a_third_lie_in_two_scans(self):
+        # The inner scans only: the first and the last have a neighbour on one side.
+        inner = self.swath.centres[10:40]
+        row, frame, cover = self.swath.nearest(inner.reshape(-1, 3))
+        rows, frames = np.indices(inner.shape[:2])
+        np.testing.assert_array_equal(row, rows.ravel() + 10)
+        np.testing.assert_array_equal(frame, frames.ravel())
+        self.assertAlmostEqual(float(np.mean(cover >= 2)), 0.35, delta=0.02)
+
+    def test_footprint_ends_half_a_pixel_beyond_the_outer_centres(self):
+        centres = self.swath.centres
+        cases = {"across the track": (centres[25, -1], centres[25, -2]),
+                 "along the track": (centres[0, 600], centres[1, 600]),
+                 "at a corner": (centres[-1, 0], centres[-2, 1])}
+        for name, (outer, inner) in cases.items():
+            for fraction, covered in ((0.45, True), (0.55, False)):
+                with self.subTest(name, fraction=fraction):
+                    point = outer + fraction * (outer - inner)
+                    _, _, cover = self.swath.nearest(point[None])
+                    self.assertEqual(cover[0] >= 1, covered)
+
+    def test_geotiff_on_a_pixel_centre_holds_it_in_every_projection(self):
+        # 3 x 3 output pixels of about a metre around an input pixel's centre: every one of them
+        # has that pixel nearest; one is given its neighbour's values. The edge pixel lies where
+        # three scans' footprints meet at the swath's edge, the nadir one in a single scan.
+        truth = np.load(self.pair.truth)
+        for projection, pixel in (("GEO", 1e-5), ("ALBERS", 1.0), ("SNSOID", 1.0)):
+            for name, (row, frame, bow_tie) in {"nadir": (24, 677, False), "edge": (25, 0, True)}.items():
+                with self.subTest(projection=projection, pixel=name):
+                    lat, lon = truth["latitude"][row, frame], truth["longitude"][row, frame]
+                    x, y = (lon, lat) if projection == "GEO" else projected(projection, lat, lon)
+                    planes = np.empty((2, 3, 3), dtype=np.uint16)
+                    planes[0], planes[1] = self.values[0, row, frame], self.values[1, row, frame]
+                    planes[:, 1, 2] = self.values[:2, row, frame + 1]
+                    path = os.path.join(self.folder, "%s_%s_res_EV_1KM_Emissive.tif" % (projection, name))
+                    write_geotiff(path, projection, x - 1.5 * pixel, y + 1.5 * pixel, pixel, planes)
+                    figures = nearest_reference.compare(path, self.pair.granule, bands=[0, 1])
+                    self.assertEqual(figures.covered, 9)
+                    self.assertEqual(figures.bow_tie, 9 if bow_tie else 0)
+                    self.assertAlmostEqual(figures.right, 8 / 9)
+                    self.assertEqual(figures.fill_inside, 0)
+
+    def test_only_fill_is_right_outside_the_swath(self):
+        planes = np.full((1, 4, 5), 65535, dtype=np.uint16)
+        planes[0, 0, :2] = 7
+        path = os.path.join(self.folder, "A2010183_res_EV_1KM_Emissive_b3.tif")
+        write_geotiff(path, "GEO", -60, -20, 0.01, planes)
+        figures = nearest_reference.compare(path, self.pair.granule)
+        self.assertEqual((figures.pixels, figures.covered, figures.not_fill_outside), (20, 0, 2))
+        self.assertIsNone(figures.right)
+
+    def test_bow_tie_zones_and_fill_are_counted_apart(self):
+        # The swath's edge, sampled right by the reference itself, then made wrong in the
+        # bow-tie zones and filled in a column of the rest.
+        truth = np.load(self.pair.truth)
+        lat, lon = truth["latitude"][:, 0], truth["longitude"][:, 0]
+        west, north = float(lon.min()) - 0.2, float(lat.max()) + 0.05
+        path = os.path.join(self.folder, "edge.tif")
+        write_geotiff(path, "GEO", west, north, 0.01, np.zeros((2, 40, 40), dtype=np.uint16))
+        row, frame, cover = nearest_reference.reference(path, self.pair.truth)
+        covered = cover >= 1
+        planes = np.where(covered, self.values[:2, np.maximum(row, 0), np.maximum(frame, 0)], 65535)
+        planes[:, cover >= 2] += 1
+        filled = (cover == 1) & (np.arange(40) == 30)
+        planes[:, filled] = 65535
+        write_geotiff(path, "GEO", west, north, 0.01, planes.astype(np.uint16))
+        figures = nearest_reference.compare(path, self.pair.granule, bands=[0, 1])
+        self.assertGreater(figures.bow_tie, 100)
+        self.assertGreater(figures.covered - figures.bow_tie, 100)
+        self.assertEqual(figures.right_in_bow_tie, 0)
+        single = figures.covered - figures.bow_tie
+        self.assertAlmostEqual(figures.right_elsewhere, 1 - filled.sum() / single)
+        self.assertAlmostEqual(figures.fill_inside, filled.sum() / figures.covered)
+        self.assertEqual(figures.not_fill_outside, 0)
+
+    def test_command_line_prints_the_figures(self):
+        path = os.path.join(self.folder, "A2010183_res_EV_1KM_Emissive_b0.tif")
+        truth = np.load(self.pair.truth)
+        lat, lon = truth["latitude"][24, 677], truth["longitude"][24, 677]
+        write_geotiff(path, "GEO", lon - 1e-5, lat + 1e-5, 1e-5, np.full((1, 2, 2), 24, dtype=np.uint16))
+        run = subprocess.run([sys.executable, os.path.join(HERE, "nearest_reference.py"), path, self.pair.granule],
+                             capture_output=True, text=True, check=True)
+        self.assertEqual(run.stdout.splitlines(), [
+            "output pixels: 4", "covered: 4 (bow-tie zones: 0)", "right: 100.0000%", "right in bow-tie zones: none",
+            "right elsewhere: 100.0000%", "fill inside the swath: 0.0000%", "not fill outside the swath: 0"])
 
 
 def main():
