@@ -272,16 +272,17 @@ def write_pair(folder, product="MOD021KM", scans=geometry.SCANS_PER_GRANULE, lat
 
 
 def parameter_file_lines(pair, projection="GEO", pixel_size=None, aoi=None, bands=None, sds=None,
-                         output_base=None):
+                         output_base=None, input_filename=None):
     """The lines Tervanta writes (batch/parameter_file.cpp): aoi is (west, north, east, south) as
-    typed, bands the band mask as typed."""
+    typed, bands the band mask as typed; input_filename another file than the granule (the MOD03,
+    whose "Height" is int16 and "Latitude" float32)."""
     name, _, count = main_data_set(pair.product)
     sds = sds or name
     if bands is None:
         bands = " ".join(["1"] * max(count, 1))
     if output_base is None:
         output_base = os.path.join(pair.folder, pair.key.split(".")[0] + "_res")
-    lines = ["INPUT_FILENAME = " + pair.granule,
+    lines = ["INPUT_FILENAME = " + (input_filename or pair.granule),
              "GEOLOCATION_FILENAME = " + pair.geolocation,
              "INPUT_SDS_NAME = " + sds + "," + bands.replace(" ", " ,"),
              "OUTPUT_SPATIAL_SUBSET_TYPE = LAT_LONG"]

@@ -288,6 +288,23 @@ class SyntheticGranuleParameterFile(TemporaryFolder):
         with open(path, "rb") as f:
             self.assertEqual(f.read().decode("ascii"), "".join(line + "\r\n" for line in expected))
 
+    def test_command_line_writes_the_pair_and_its_parameter_file(self):
+        run = subprocess.run([sys.executable, os.path.join(HERE, "modis_granules.py"), "granule", self.folder,
+                              "--product", "MYD02HKM", "--scans", "1", "--storage", "rle", "--key", "A2011001.1200",
+                              "--parameter-file", "--projection", "SNSOID", "--bands", "1 0 1 0 1"],
+                             capture_output=True, text=True, check=True)
+        names = [os.path.basename(line) for line in run.stdout.splitlines()]
+        self.assertEqual(names, ["MYD02HKM.A2011001.1200.061.2010183141919.hdf",
+                                 "MYD03.A2011001.1200.061.2010183123456.hdf",
+                                 "MYD02HKM.A2011001.1200.061.2010183141919.prm"])
+        with open(os.path.join(self.folder, names[2]), encoding="ascii", newline="") as f:
+            lines = f.read().split("\r\n")
+        self.assertIn("INPUT_SDS_NAME = EV_500_RefSB,1 ,0 ,1 ,0 ,1", lines)
+        self.assertIn("OUTPUT_FILENAME = %s/A2011001_res" % self.folder, lines)
+        f = SD(os.path.join(self.folder, names[0]))
+        self.assertEqual(f.select("EV_500_RefSB").getcompress()[0], SDC.COMP_RLE)
+        f.end()
+
     def test_band_mask_and_no_subset(self):
         pair = modis_granules.write_pair(self.folder, "MOD02QKM", scans=1)
         lines = modis_granules.parameter_file_lines(pair, projection="SNSOID", bands="0 1")

@@ -16,8 +16,8 @@ does the same for any ECEF points. A large output is shared among up to 6 proces
 granule's 12 million pixels at 0.008 degree: about 30 s).
 
 Output pixel centres come from the GeoTIFF's own geotransform and CRS, as GDAL reads them,
-turned into WGS84 longitude and latitude by osr (the sphere of SNSOID taken as is, no datum
-shift, as MODIS tools treat it).
+turned into WGS84 longitude and latitude by osr (the latitudes and longitudes of SNSOID's
+sphere taken as WGS84's, without a datum shift).
 
 Distance on the ground: the straight line between the points' ECEF positions on the WGS84
 ellipsoid (at a few km the same order as along the surface).
