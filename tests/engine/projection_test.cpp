@@ -1,6 +1,7 @@
 #include "engine/projection.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -20,8 +21,11 @@ struct ProjectionCase {
 };
 
 // PROJ's forward projection of each point, or an empty list when its `proj` program is missing.
-std::vector<MapPoint> ProjProjected(const std::string& definition, const std::vector<MapPoint>& lonLats) {
-    const std::filesystem::path input = std::filesystem::temp_directory_path() / "tervanta-projection-points.txt";
+std::vector<MapPoint> ProjProjected(const std::string& name, const std::string& definition,
+                                    const std::vector<MapPoint>& lonLats) {
+    // Named for the case and the process: the cases run side by side.
+    const std::filesystem::path input = std::filesystem::temp_directory_path() /
+                                        ("tervanta-projection-" + name + "-" + std::to_string(getpid()) + ".txt");
     {
         std::ofstream out(input);
         out.precision(17);
@@ -48,7 +52,7 @@ TEST_P(ProjectionTest, AgreesWithProjToAMillimetreAndInvertsItself) {
     for (double lon = c.west; lon <= c.east; lon += (c.east - c.west) / 12) {
         for (double lat = c.south; lat <= c.north; lat += (c.north - c.south) / 12) lonLats.push_back({lon, lat});
     }
-    const std::vector<MapPoint> expected = ProjProjected(c.projDefinition, lonLats);
+    const std::vector<MapPoint> expected = ProjProjected(c.name, c.projDefinition, lonLats);
     if (expected.empty()) GTEST_SKIP() << "PROJ's proj program (Debian's proj-bin) is not installed";
     ASSERT_EQ(expected.size(), lonLats.size());
     for (std::size_t i = 0; i < lonLats.size(); ++i) {
