@@ -119,25 +119,17 @@ std::string PathText(const std::filesystem::path& path) {
 
 std::FILE* OpenForWriting(const std::filesystem::path& path) {
 #ifdef _WIN32
-    return _wfopen(path.c_str(), L"w+b");
+    return _wfopen(path.c_str(), L"wb");
 #else
-    return std::fopen(path.c_str(), "w+b");
+    return std::fopen(path.c_str(), "wb");
 #endif
 }
 
-bool SeekStream(std::FILE* stream, std::uint64_t offset, int whence) {
+bool SeekStream(std::FILE* stream, std::uint64_t offset) {
 #ifdef _WIN32
-    return _fseeki64(stream, static_cast<__int64>(offset), whence) == 0;
+    return _fseeki64(stream, static_cast<__int64>(offset), SEEK_SET) == 0;
 #else
-    return fseeko(stream, static_cast<off_t>(offset), whence) == 0;
-#endif
-}
-
-std::uint64_t StreamPosition(std::FILE* stream) {
-#ifdef _WIN32
-    return static_cast<std::uint64_t>(_ftelli64(stream));
-#else
-    return static_cast<std::uint64_t>(ftello(stream));
+    return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
 }
 
@@ -169,8 +161,8 @@ public:
     std::string Open(const GridCrs& crs, std::optional<double> nodata) {
         stream_ = OpenForWriting(path_);
         if (stream_ == nullptr) return "Cannot create " + name_ + ": " + std::strerror(errno);
-        // Rows are a few kilobytes: a larger buffer writes them in fewer calls.
-        std::setvbuf(stream_, nullptr, _IOFBF, 1 << 20);
+        // Rows are a few kilobytes: a larger buffer than the stream's own writes them in fewer calls.
+        std::setvbuf(stream_, buffer_.data(), _IOFBF, buffer_.size());
 
         const std::uint64_t rows = static_cast<std::uint64_t>(grid_.height) * bands_;
         const std::uint64_t size = rows * rowBytes_ + rows * 16 + (1 << 20);
@@ -311,10 +303,8 @@ private:
     // The writer sets every field it needs itself: libtiff's warnings tell the caller nothing.
     static int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-    static tmsize_t Read(thandle_t handle, void* data, tmsize_t size) {
-        auto* file = static_cast<File*>(handle);
-        return static_cast<tmsize_t>(std::fread(data, 1, static_cast<std::size_t>(size), file->stream_));
-    }
+    // The file is only written: libtiff reads nothing back from a file it creates.
+    static tmsize_t Read(thandle_t, void*, tmsize_t) { return 0; }
 
     static tmsize_t Write(thandle_t handle, void* data, tmsize_t size) {
         auto* file = static_cast<File*>(handle);
@@ -322,26 +312,28 @@ private:
         if (written != static_cast<std::size_t>(size) && file->streamError_.empty()) {
             file->streamError_ = std::strerror(errno);
         }
+        file->position_ += written;
+        file->size_ = std::max(file->size_, file->position_);
         return static_cast<tmsize_t>(written);
     }
 
+    // libtiff seeks to the end before each strip it appends, where the stream already is: moving
+    // only when the place changes keeps the stream's buffer, rather than a write call for each row.
     static toff_t Seek(thandle_t handle, toff_t offset, int whence) {
         auto* file = static_cast<File*>(handle);
-        if (!SeekStream(file->stream_, offset, whence)) {
-            if (file->streamError_.empty()) file->streamError_ = std::strerror(errno);
-            return static_cast<toff_t>(-1);
+        const std::uint64_t target =
+            whence == SEEK_SET ? offset : (whence == SEEK_CUR ? file->position_ : file->size_) + offset;
+        if (target != file->position_) {
+            if (!SeekStream(file->stream_, target)) {
+                if (file->streamError_.empty()) file->streamError_ = std::strerror(errno);
+                return static_cast<toff_t>(-1);
+            }
+            file->position_ = target;
         }
-        return StreamPosition(file->stream_);
+        return target;
     }
 
-    static toff_t Size(thandle_t handle) {
-        auto* file = static_cast<File*>(handle);
-        const std::uint64_t position = StreamPosition(file->stream_);
-        SeekStream(file->stream_, 0, SEEK_END);
-        const std::uint64_t size = StreamPosition(file->stream_);
-        SeekStream(file->stream_, position, SEEK_SET);
-        return size;
-    }
+    static toff_t Size(thandle_t handle) { return static_cast<File*>(handle)->size_; }
 
     // The stream is closed by Finish, which can tell whether its last bytes were written.
     static int CloseStream(thandle_t) { return 0; }
@@ -355,16 +347,21 @@ private:
     const std::uint32_t bands_;
     const std::size_t rowBytes_;
     std::mutex mutex_;
+    std::vector<char> buffer_ = std::vector<char>(256 << 10);
     std::FILE* stream_ = nullptr;
     TIFF* tiff_ = nullptr;
     std::vector<bool> written_;
     std::uint64_t missingRows_;
+    std::uint64_t position_ = 0;  // where the stream writes next
+    std::uint64_t size_ = 0;      // the file's, written or buffered
     std::string streamError_;
     std::string libraryError_;
     std::string failure_;
 };
 
 GeoTiffWriter::GeoTiffWriter() = default;
+GeoTiffWriter::GeoTiffWriter(GeoTiffWriter&&) noexcept = default;
+GeoTiffWriter& GeoTiffWriter::operator=(GeoTiffWriter&&) noexcept = default;
 GeoTiffWriter::~GeoTiffWriter() = default;
 
 std::string GeoTiffWriter::Create(const std::filesystem::path& path, const RasterGrid& grid, const GridCrs& crs,
@@ -386,11 +383,17 @@ std::string GeoTiffWriter::Create(const std::filesystem::path& path, const Raste
                NumberText(grid.originX) + ", " + NumberText(grid.originY) + " place no pixel";
     }
     if (nodata && !Holds(type, *nodata)) {
-        return "Cannot create " + name + ": the nodata value " + NumberText(*nodata) + " is not a " +
-               LayoutOf(type).name + " value";
+        return "Cannot create " + name + ": the nodata value " + NumberText(*nodata) + " cannot be stored in " +
+               LayoutOf(type).name + " samples";
     }
     auto file = std::make_unique<File>(path, grid, type, bands);
-    if (std::string failure = file->Open(crs, nodata); !failure.empty()) return failure;
+    if (std::string failure = file->Open(crs, nodata); !failure.empty()) {
+        // A file begun but refused by libtiff is no GeoTIFF: nothing is left under the name.
+        file.reset();
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return failure;
+    }
     file_ = std::move(file);
     return {};
 }

@@ -36,9 +36,9 @@ struct RasterGrid {
 class GeoTiffWriter {
 public:
     GeoTiffWriter();
-    GeoTiffWriter(const GeoTiffWriter&) = delete;
-    GeoTiffWriter& operator=(const GeoTiffWriter&) = delete;
-    ~GeoTiffWriter();  // closes, if still open
+    GeoTiffWriter(GeoTiffWriter&&) noexcept;
+    GeoTiffWriter& operator=(GeoTiffWriter&&) noexcept;  // closes the file it had open, if any
+    ~GeoTiffWriter();                                    // closes, if still open
 
     // Empty string on success, else the reason naming the file.
     std::string Create(const std::filesystem::path& path, const RasterGrid& grid, const GridCrs& crs, SampleType type,

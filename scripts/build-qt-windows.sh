@@ -9,8 +9,8 @@
 #
 # Delete the printed folder's parent to rebuild; the whole log of a build is build.log beside it.
 set -euo pipefail
-repo=$(cd "$(dirname "$0")/.." && pwd)
-toolchain="$repo/cmake/mingw-w64-x86_64.cmake"
+what=Qt
+cache_name=qt-windows
 version=$(dpkg-query -W -f='${Version}' qt6-base-dev)
 
 # Only what the tool and its tests use: Core (with QProcess), Gui, Widgets, Test and the windows and
@@ -49,61 +49,14 @@ options=(
   -DFEATURE_system_textmarkdownreader=OFF
   -DFEATURE_system_zlib=OFF
 )
-key=$({
-  printf '%s\n' "${options[@]}"
-  cat "$toolchain"
-  x86_64-w64-mingw32-g++-posix -dumpfullversion
-} | sha256sum | cut -c1-12)
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/tervanta/qt-windows"
-folder="$cache/${version//:/_}-$key"
-prefix="$folder/install"
-
-if [ "${1-}" = --print-prefix ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-mkdir -p "$cache"
-# Two test runs at once wait for one build instead of racing over the same folder.
-exec 9>"$cache/.lock"
-flock 9
-if [ -e "$folder/complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
-
-rm -rf "$folder"
-mkdir -p "$folder/work"
-log="$folder/build.log"
-fail() {
-  echo "Building Qt for Windows failed while $1; the end of $log:" >&2
-  tail -n 40 "$log" >&2
-  exit 1
-}
+source "$(dirname "$0")/windows-build-cache.sh"
 
 echo "Building Qt $version for Windows once for this machine, into $folder" >&2
-jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 echo "(35 to 50 CPU-minutes, $jobs compile jobs at once; log: $log)" >&2
 
-# apt-get source needs deb-src entries: a private copy of the machine's own entries, with its own
-# package lists, leaves the system's apt configuration as it is.
-apt_dir="$cache/apt"
-mkdir -p "$apt_dir/parts" "$apt_dir/lists/partial"
-rm -f "$apt_dir/parts/"*
-eval "$(apt-config shell system_list Dir::Etc::sourcelist/f system_parts Dir::Etc::sourceparts/d)"
-shopt -s nullglob
-for file in "$system_parts"*.sources; do
-  sed 's/^Types: deb$/Types: deb-src/' "$file" >"$apt_dir/parts/$(basename "$file")"
-done
-for file in "$system_list" "$system_parts"*.list; do
-  if [ -e "$file" ]; then sed -n 's/^deb /deb-src /p' "$file" >"$apt_dir/parts/$(basename "$file").list"; fi
-done
-apt_options=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/parts"
-  -o "Dir::State::Lists=$apt_dir/lists")
 (
+  "$repo/scripts/fetch-debian-source.sh" "$folder/work" "qt6-base=$version"
   cd "$folder/work"
-  apt-get "${apt_options[@]}" update -q
-  apt-get "${apt_options[@]}" source --download-only "qt6-base=$version"
   dpkg-source -x qt6-base_*.dsc source
 ) >>"$log" 2>&1 || fail "fetching and unpacking Debian's qt6-base $version source"
 
@@ -126,6 +79,4 @@ cmake -S "$folder/work/source" -B "$folder/work/build" -G Ninja -DCMAKE_TOOLCHAI
 cmake --build "$folder/work/build" --parallel "$jobs" >>"$log" 2>&1 || fail "compiling"
 cmake --install "$folder/work/build" >>"$log" 2>&1 || fail "installing"
 
-rm -rf "$folder/work"
-touch "$folder/complete"
-echo "$prefix"
+finish

@@ -32,9 +32,10 @@ build/fuzz/tests/fuzz/tervanta_footprint_fuzzer -max_total_time="$fuzz_seconds" 
 export WINEPREFIX="$PWD/build/windows/wine" WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 mkdir -p build/windows
 wineboot --init
-# Qt for Windows: built from Debian's qt6-base source once per machine, into the user's cache
-# (tens of minutes the first time; see the README), where the preset's toolchain file finds it.
+# Qt and libtiff for Windows: built from Debian's sources once per machine, into the user's cache
+# (tens of minutes the first time; see the README), where the preset's toolchain file finds them.
 scripts/build-qt-windows.sh >/dev/null
+scripts/build-windows-libraries.sh >/dev/null
 cmake --preset windows
 cmake --build --preset windows
 ctest --preset windows

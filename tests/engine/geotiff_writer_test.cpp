@@ -217,9 +217,10 @@ INSTANTIATE_TEST_SUITE_P(
         CreateCase{"NoColumns", {0, 23, 0, 0, 1}, SampleType::UInt8, 1, {}, "0 x 23 pixels and 1 bands holds nothing"},
         CreateCase{"NoBands", kGrid, SampleType::UInt8, 0, {}, "holds nothing"},
         CreateCase{"NoPixelSize", {37, 23, 0, 0, 0}, SampleType::UInt8, 1, {}, "the pixel size 0"},
-        CreateCase{"NodataAboveTheType", kGrid, SampleType::UInt8, 1, 256, "the nodata value 256 is not a uint8 value"},
-        CreateCase{"NodataWithAFraction", kGrid, SampleType::Int16, 1, -0.5, "-0.5 is not a int16 value"},
-        CreateCase{"NodataNotAFloat", kGrid, SampleType::Float32, 1, 0.1, "0.1 is not a float32 value"}),
+        CreateCase{"NodataAboveTheType", kGrid, SampleType::UInt8, 1, 256,
+                   "the nodata value 256 cannot be stored in uint8 samples"},
+        CreateCase{"NodataWithAFraction", kGrid, SampleType::Int16, 1, -0.5, "-0.5 cannot be stored in int16 samples"},
+        CreateCase{"NodataNotAFloat", kGrid, SampleType::Float32, 1, 0.1, "0.1 cannot be stored in float32 samples"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GeoTiffWriter, CreateInAFolderThatCannotHoldFilesNamesTheFile) {
