@@ -136,9 +136,11 @@ void BM_Floor(benchmark::State& state) {
     const ParameterReading parameters = ReadSwathParameters(c.parameters);
     ResetPeakMemory();
     for (auto _ : state) {
-        const InputReading input = ReadSwathInput(*parameters.parameters, threads);
-        if (!input.input) {
-            state.SkipWithError(input.error.c_str());
+        InputReading input = ReadSwathInput(*parameters.parameters);
+        const std::string read =
+            input.input ? ReadSwathBands(*parameters.parameters, *input.input, threads) : input.error;
+        if (!read.empty()) {
+            state.SkipWithError(read.c_str());
             break;
         }
         const SwathParameters& p = *parameters.parameters;

@@ -43,6 +43,43 @@ void KeepNearer(std::uint64_t& slot, std::uint64_t candidate) {
 
 }  // namespace
 
+// Where the centres of a strip's output pixels lie on the ground. Geographic grids take the sines
+// and cosines of their rows and columns from tables, since they are separable; other grids are
+// inverted pixel by pixel.
+class SwathResampler::OutputCentres {
+public:
+    OutputCentres(const MapProjection& projection, const RasterGrid& grid, std::uint32_t firstRow, std::uint32_t rows)
+        : projection_(projection), grid_(grid), firstRow_(firstRow) {
+        if (projection.Kind() != ProjectionKind::Geographic) return;
+        for (std::uint32_t column = 0; column < grid.width; ++column) {
+            const Ecef onEquator = EcefOf(grid.originX + (column + 0.5) * grid.pixelSize, 0);
+            const double radius = std::hypot(onEquator.x, onEquator.y);
+            columns_.push_back({onEquator.x / radius, onEquator.y / radius});
+        }
+        for (std::uint32_t row = firstRow; row < firstRow + rows; ++row) {
+            const Ecef onMeridian = EcefOf(0, grid.originY - (row + 0.5) * grid.pixelSize);
+            rows_.push_back({onMeridian.x, onMeridian.z});
+        }
+    }
+
+    Ecef At(double column, double row) const {
+        if (!rows_.empty()) {
+            const auto [cosLon, sinLon] = columns_[static_cast<std::size_t>(column)];
+            const auto [distance, z] = rows_[static_cast<std::size_t>(row) - firstRow_];
+            return {distance * cosLon, distance * sinLon, z};
+        }
+        const MapPoint lonLat = projection_.Inverse(grid_.originX + (column + 0.5) * grid_.pixelSize,
+                                                    grid_.originY - (row + 0.5) * grid_.pixelSize);
+        return EcefOf(lonLat.x, lonLat.y);
+    }
+
+private:
+    const MapProjection& projection_;
+    const RasterGrid& grid_;
+    std::uint32_t firstRow_;
+    std::vector<std::pair<double, double>> columns_, rows_;
+};
+
 struct SwathResampler::ScanBuffers {
     std::vector<Ecef> points;
     std::vector<double> u, v;  // output pixel coordinates: pixel (i, j)'s centre is (i, j)
@@ -92,7 +129,8 @@ void SwathResampler::ProjectScan(std::uint32_t scan, ScanBuffers& buffers) const
     }
 }
 
-void SwathResampler::MapScan(std::uint32_t scan, std::uint32_t firstRow, std::uint32_t rows, ScanBuffers& buffers,
+void SwathResampler::MapScan(std::uint32_t scan, std::uint32_t firstRow, std::uint32_t rows,
+                             const OutputCentres& centres, ScanBuffers& buffers,
                              std::vector<std::uint64_t>& nearest) const {
     const int scanRows = static_cast<int>(geolocation_.ScanRows());
     const int columns = static_cast<int>(geolocation_.Columns());
@@ -152,9 +190,7 @@ void SwathResampler::MapScan(std::uint32_t scan, std::uint32_t firstRow, std::ui
             for (double row = top; row <= bottom; ++row) {
                 for (double column = left; column <= right; ++column) {
                     if (!InTriangle(u, v, 0, 1, 2, column, row) && !InTriangle(u, v, 0, 2, 3, column, row)) continue;
-                    const MapPoint lonLat = projection_.Inverse(grid_.originX + (column + 0.5) * grid_.pixelSize,
-                                                                grid_.originY - (row + 0.5) * grid_.pixelSize);
-                    const std::uint64_t candidate = nearestPixel(EcefOf(lonLat.x, lonLat.y), i, j);
+                    const std::uint64_t candidate = nearestPixel(centres.At(column, row), i, j);
                     KeepNearer(nearest[static_cast<std::size_t>(row - firstRow) * grid_.width +
                                        static_cast<std::size_t>(column)],
                                candidate);
@@ -164,22 +200,20 @@ void SwathResampler::MapScan(std::uint32_t scan, std::uint32_t firstRow, std::ui
     }
 }
 
-void SwathResampler::MapRows(std::uint32_t firstRow, std::uint32_t rows, std::vector<std::uint32_t>& inputIndex) const {
+void SwathResampler::MapRows(std::uint32_t firstRow, std::uint32_t rows, std::vector<std::uint64_t>& map) const {
     std::vector<std::uint32_t> scans;
     for (std::uint32_t scan = 0; scan < scanRanges_.size(); ++scan) {
         if (scanRanges_[scan].bottom >= firstRow - 1.0 && scanRanges_[scan].top <= firstRow + rows) {
             scans.push_back(scan);
         }
     }
-    std::vector<std::uint64_t> nearest(std::size_t{rows} * grid_.width, kUncovered);
+    map.assign(std::size_t{rows} * grid_.width, kUncovered);
+    const OutputCentres centres(projection_, grid_, firstRow, rows);
     std::vector<ScanBuffers> buffers(threads_);
     ParallelFor(scans.size(), threads_, [&](std::size_t k, unsigned worker) {
         ProjectScan(scans[k], buffers[worker]);
-        MapScan(scans[k], firstRow, rows, buffers[worker], nearest);
+        MapScan(scans[k], firstRow, rows, centres, buffers[worker], map);
     });
-    inputIndex.resize(nearest.size());
-    std::ranges::transform(nearest, inputIndex.begin(),
-                           [](std::uint64_t key) { return static_cast<std::uint32_t>(key); });
 }
 
 }  // namespace tervanta

@@ -16,23 +16,27 @@ namespace tervanta {
 // An output pixel that no scan covers.
 constexpr std::uint32_t kNoInput = 0xFFFFFFFF;
 
+// An entry of the map: the input pixel's index (row * columns + column, rows counted over every
+// scan) or kNoInput, in the low 32 bits, above them its distance.
+inline std::uint32_t InputPixel(std::uint64_t entry) { return static_cast<std::uint32_t>(entry); }
+
 class SwathResampler {
 public:
     SwathResampler(const SwathGeolocation& geolocation, const MapProjection& projection, const RasterGrid& grid,
                    unsigned threads);
 
-    // For output rows firstRow to firstRow + rows - 1, row-major, the index of each pixel's input
-    // pixel in the swath (row * columns + column, rows counted over every scan), or kNoInput.
-    void MapRows(std::uint32_t firstRow, std::uint32_t rows, std::vector<std::uint32_t>& inputIndex) const;
+    // For output rows firstRow to firstRow + rows - 1, row-major, each pixel's entry.
+    void MapRows(std::uint32_t firstRow, std::uint32_t rows, std::vector<std::uint64_t>& map) const;
 
 private:
     struct ScanRange {
         double top = 0, bottom = 0;  // output rows the scan's footprint spans
     };
     struct ScanBuffers;
+    class OutputCentres;
     void ProjectScan(std::uint32_t scan, ScanBuffers& buffers) const;
-    void MapScan(std::uint32_t scan, std::uint32_t firstRow, std::uint32_t rows, ScanBuffers& buffers,
-                 std::vector<std::uint64_t>& nearest) const;
+    void MapScan(std::uint32_t scan, std::uint32_t firstRow, std::uint32_t rows, const OutputCentres& centres,
+                 ScanBuffers& buffers, std::vector<std::uint64_t>& nearest) const;
 
     const SwathGeolocation& geolocation_;
     const MapProjection& projection_;

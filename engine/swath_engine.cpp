@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "batch/ascii_text.h"
 #include "batch/batch_job.h"
@@ -90,15 +91,16 @@ std::vector<std::uint8_t> FillBytes(SampleType type, double fill) {
 
 // Output pixels take their input pixel's sample, or the fill.
 template <std::size_t Size>
-void GatherSamples(std::span<const std::uint32_t> map, const std::uint8_t* band, const std::uint8_t* fill,
+void GatherSamples(std::span<const std::uint64_t> map, const std::uint8_t* band, const std::uint8_t* fill,
                    std::uint8_t* out) {
-    for (const std::uint32_t index : map) {
+    for (const std::uint64_t entry : map) {
+        const std::uint32_t index = InputPixel(entry);
         std::memcpy(out, index == kNoInput ? fill : band + std::size_t{index} * Size, Size);
         out += Size;
     }
 }
 
-void Gather(std::size_t size, std::span<const std::uint32_t> map, const std::uint8_t* band, const std::uint8_t* fill,
+void Gather(std::size_t size, std::span<const std::uint64_t> map, const std::uint8_t* band, const std::uint8_t* fill,
             std::uint8_t* out) {
     switch (size) {
         case 1:
@@ -126,9 +128,9 @@ std::string RunSwathEngine(const SwathRun& run, const std::function<void(const s
     const unsigned threads = std::max(run.threads, 1u);
 
     say("Reading " + parameters.sdsName + " of " + parameters.inputFile);
-    InputReading inputReading = ReadSwathInput(parameters, threads);
+    InputReading inputReading = ReadSwathInput(parameters);
     if (!inputReading.input) return inputReading.error;
-    const SwathInput& input = *inputReading.input;
+    SwathInput& input = *inputReading.input;
 
     if (!parameters.aoi && !input.boundingBox) {
         return parameters.inputFile + ": error reading BOUNDING COORDS from metadata (" + input.boundingBoxProblem +
@@ -176,25 +178,32 @@ std::string RunSwathEngine(const SwathRun& run, const std::function<void(const s
 
     say("Reprojecting " + std::to_string(bandCount) + (bandCount == 1 ? " band" : " bands") + " onto " +
         std::to_string(grid.width) + " x " + std::to_string(grid.height) + " pixels");
+    // The bands are read and inflated while the first strip's map is found.
+    std::string readProblem;
+    std::jthread reader([&] { readProblem = ReadSwathBands(parameters, input, threads); });
     const SwathResampler resampler(*input.geolocation, *projection, grid, threads);
     const std::size_t size = SizeOf(input.type);
     const std::size_t bandBytes = std::size_t{input.rows} * input.columns * size;
     const std::vector<std::uint8_t> fill = FillBytes(input.type, input.fill);
     const std::uint32_t stripRows =
         static_cast<std::uint32_t>(std::clamp<std::size_t>(kStripPixels / grid.width, kBlockRows, grid.height));
-    std::vector<std::uint32_t> map;
+    std::vector<std::uint64_t> map;
     std::vector<std::vector<std::uint8_t>> blocks(threads);
     std::mutex problemLock;
     std::string problem;
     for (std::uint32_t firstRow = 0; firstRow < grid.height && problem.empty(); firstRow += stripRows) {
         const std::uint32_t rows = std::min(stripRows, grid.height - firstRow);
         resampler.MapRows(firstRow, rows, map);
+        if (reader.joinable()) {
+            reader.join();
+            if (!readProblem.empty()) return readProblem;
+        }
         const std::size_t blockCount = (rows + kBlockRows - 1) / kBlockRows;
         ParallelFor(blockCount * bandCount, threads, [&](std::size_t item, unsigned worker) {
             const std::size_t k = item % bandCount;
             const std::uint32_t blockRow = static_cast<std::uint32_t>(item / bandCount) * kBlockRows;
             const std::uint32_t blockRows = std::min(kBlockRows, rows - blockRow);
-            const std::span<const std::uint32_t> blockMap(map.data() + std::size_t{blockRow} * grid.width,
+            const std::span<const std::uint64_t> blockMap(map.data() + std::size_t{blockRow} * grid.width,
                                                           std::size_t{blockRows} * grid.width);
             std::vector<std::uint8_t>& block = blocks[worker];
             block.resize(blockMap.size() * size);

@@ -72,8 +72,12 @@ std::string ReadBoundingBox(Hdf4File& file, SwathInput& input) {
     return {};
 }
 
-// The selected bands, each thread through a reader of its own.
-std::string ReadBands(const std::string& path, const DataSetInfo& set, SwathInput& input, unsigned threads) {
+}  // namespace
+
+std::string ReadSwathBands(const SwathParameters& parameters, SwathInput& input, unsigned threads) {
+    const std::string& path = parameters.inputFile;
+    const DataSetInfo& set = input.dataSet;
+    threads = std::max(threads, 1u);
     const std::size_t bandBytes = std::size_t{input.rows} * input.columns * SizeOf(input.type);
     const std::size_t count = std::max<std::size_t>(input.bands.size(), 1);
     input.samples.resize(count * bandBytes);
@@ -97,15 +101,13 @@ std::string ReadBands(const std::string& path, const DataSetInfo& set, SwathInpu
         }
         if (!reason.empty()) {
             const std::lock_guard lock(problemLock);
-            if (problem.empty()) problem = reason;
+            if (problem.empty()) problem = path + ": " + reason;
         }
     });
     return problem;
 }
 
-}  // namespace
-
-InputReading ReadSwathInput(const SwathParameters& parameters, unsigned threads) {
+InputReading ReadSwathInput(const SwathParameters& parameters) {
     const auto failure = [](const std::string& file, const std::string& what) {
         return InputReading{std::nullopt, file + ": " + what};
     };
@@ -166,8 +168,7 @@ InputReading ReadSwathInput(const SwathParameters& parameters, unsigned threads)
     input.geolocation.emplace(std::move(latitude), std::move(longitude), geoDimensions[0], geoDimensions[1],
                               input.factor);
     input.boundingBoxProblem = ReadBoundingBox(file, input);
-    const std::string reason = ReadBands(path, set, input, std::max(threads, 1u));
-    if (!reason.empty()) return failure(path, reason);
+    input.dataSet = set;
     return {std::move(input), {}};
 }
 

@@ -139,7 +139,7 @@ TEST_P(ResamplerTest, PicksTheInputPixelNearestOnTheGround) {
     const double margin = 0.1;
     const RasterGrid grid =
         GridOver(projection, {west - margin, north + margin, east + margin, south - margin}, c.pixelSize);
-    std::vector<std::uint32_t> map;
+    std::vector<std::uint64_t> map;
     SwathResampler(geolocation, projection, grid, 4).MapRows(0, grid.height, map);
     ASSERT_EQ(map.size(), std::size_t{grid.width} * grid.height);
 
@@ -152,7 +152,7 @@ TEST_P(ResamplerTest, PicksTheInputPixelNearestOnTheGround) {
             int scans = 0;
             double distance = 0;
             const std::uint32_t nearest = reference.Nearest(centre, scans, distance);
-            const std::uint32_t chosen = map[std::size_t{j} * grid.width + i];
+            const std::uint32_t chosen = InputPixel(map[std::size_t{j} * grid.width + i]);
             if ((nearest == kNoInput) != (chosen == kNoInput)) ++disagreeing;
             if (nearest == kNoInput || chosen == kNoInput) continue;
             // The geolocation holds float32 degrees, good to about 0.3 m: a pixel that close to
