@@ -6,6 +6,7 @@
 // process's peak resident memory during the case.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -72,7 +73,8 @@ fs::path ParameterFile(const fs::path& folder, int bands, bool albers) {
     return path;
 }
 
-// The peak resident memory since the last reset, in MB (Linux).
+// The peak resident memory since the last reset, in MB (Linux). main() has every large block
+// mapped and unmapped on its own, so that what one case freed leaves the resident memory.
 void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double PeakMemoryMb() {
@@ -175,4 +177,9 @@ void Cases(benchmark::internal::Benchmark* benchmark) {
 // threads:0 is every core.
 BENCHMARK(BM_Engine)->Apply(Cases);
 BENCHMARK(BM_Floor)->Apply(Cases);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

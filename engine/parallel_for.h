@@ -14,6 +14,7 @@ namespace tervanta {
 // calling one among them; worker (0 to threads - 1) lets each thread keep buffers of its own.
 template <typename Work>
 void ParallelFor(std::size_t count, unsigned threads, const Work& work) {
+    if (count == 0) return;
     std::atomic<std::size_t> next{0};
     const auto run = [&](unsigned worker) {
         for (std::size_t item = next++; item < count; item = next++) work(item, worker);

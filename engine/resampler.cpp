@@ -87,8 +87,11 @@ struct SwathResampler::ScanBuffers {
 
 SwathResampler::SwathResampler(const SwathGeolocation& geolocation, const MapProjection& projection,
                                const RasterGrid& grid, unsigned threads)
-    : geolocation_(geolocation), projection_(projection), grid_(grid), threads_(std::max(threads, 1u)) {
+    : geolocation_(geolocation), projection_(projection), grid_(grid), threads_(std::max(threads, 1u)) {}
+
+void SwathResampler::FindScanRanges() {
     // A footprint's image is bounded by the image of its outline.
+    const SwathGeolocation& geolocation = geolocation_;
     scanRanges_.resize(geolocation.Scans());
     const std::size_t width = geolocation.Columns() + 2, height = geolocation.ScanRows() + 2;
     std::vector<std::vector<Ecef>> points(threads_);
@@ -141,8 +144,8 @@ void SwathResampler::MapScan(std::uint32_t scan, std::uint32_t firstRow, std::ui
     const auto real = [&](int row, int column) -> const Ecef& {
         return buffers.points[(row + 1) * width + column + 1];
     };
-    // The nearest pixel centre of this scan to `target`, starting from the nearest corner of the
-    // quadrilateral holding it and stepping to a nearer neighbour while there is one.
+    // The pixel centre of this scan nearest to `target`: a corner of the quadrilateral holding it
+    // (the scan's mesh is regular enough that no other is nearer).
     const auto nearestPixel = [&](const Ecef& target, int i, int j) {
         int bestRow = 0, bestColumn = 0;
         double best = std::numeric_limits<double>::infinity();
@@ -150,17 +153,6 @@ void SwathResampler::MapScan(std::uint32_t scan, std::uint32_t firstRow, std::ui
             for (int column = std::max(j - 1, 0); column <= std::min(j, columns - 1); ++column) {
                 const double d = SquaredChord(target, real(row, column));
                 if (d < best) best = d, bestRow = row, bestColumn = column;
-            }
-        }
-        for (bool moved = true; moved;) {
-            moved = false;
-            const int centreRow = bestRow, centreColumn = bestColumn;
-            for (int row = std::max(centreRow - 1, 0); row <= std::min(centreRow + 1, scanRows - 1); ++row) {
-                for (int column = std::max(centreColumn - 1, 0); column <= std::min(centreColumn + 1, columns - 1);
-                     ++column) {
-                    const double d = SquaredChord(target, real(row, column));
-                    if (d < best) best = d, bestRow = row, bestColumn = column, moved = true;
-                }
             }
         }
         const std::uint32_t index = firstIndex + static_cast<std::uint32_t>(bestRow * columns + bestColumn);
@@ -200,10 +192,13 @@ void SwathResampler::MapScan(std::uint32_t scan, std::uint32_t firstRow, std::ui
     }
 }
 
-void SwathResampler::MapRows(std::uint32_t firstRow, std::uint32_t rows, std::vector<std::uint64_t>& map) const {
+void SwathResampler::MapRows(std::uint32_t firstRow, std::uint32_t rows, std::vector<std::uint64_t>& map) {
+    // Every scan may meet the whole grid; a strip of it is met by the scans whose range meets it.
+    const bool wholeGrid = firstRow == 0 && rows == grid_.height;
+    if (!wholeGrid && scanRanges_.empty()) FindScanRanges();
     std::vector<std::uint32_t> scans;
-    for (std::uint32_t scan = 0; scan < scanRanges_.size(); ++scan) {
-        if (scanRanges_[scan].bottom >= firstRow - 1.0 && scanRanges_[scan].top <= firstRow + rows) {
+    for (std::uint32_t scan = 0; scan < geolocation_.Scans(); ++scan) {
+        if (wholeGrid || (scanRanges_[scan].bottom >= firstRow - 1.0 && scanRanges_[scan].top <= firstRow + rows)) {
             scans.push_back(scan);
         }
     }

@@ -26,13 +26,14 @@ public:
                    unsigned threads);
 
     // For output rows firstRow to firstRow + rows - 1, row-major, each pixel's entry.
-    void MapRows(std::uint32_t firstRow, std::uint32_t rows, std::vector<std::uint64_t>& map) const;
+    void MapRows(std::uint32_t firstRow, std::uint32_t rows, std::vector<std::uint64_t>& map);
 
 private:
     struct ScanRange {
         double top = 0, bottom = 0;  // output rows the scan's footprint spans
     };
     struct ScanBuffers;
+    void FindScanRanges();
     class OutputCentres;
     void ProjectScan(std::uint32_t scan, ScanBuffers& buffers) const;
     void MapScan(std::uint32_t scan, std::uint32_t firstRow, std::uint32_t rows, const OutputCentres& centres,
@@ -42,7 +43,7 @@ private:
     const MapProjection& projection_;
     RasterGrid grid_;
     unsigned threads_;
-    std::vector<ScanRange> scanRanges_;
+    std::vector<ScanRange> scanRanges_;  // found for the first strip short of the whole grid
 };
 
 }  // namespace tervanta

@@ -181,7 +181,7 @@ std::string RunSwathEngine(const SwathRun& run, const std::function<void(const s
     // The bands are read and inflated while the first strip's map is found.
     std::string readProblem;
     std::jthread reader([&] { readProblem = ReadSwathBands(parameters, input, threads); });
-    const SwathResampler resampler(*input.geolocation, *projection, grid, threads);
+    SwathResampler resampler(*input.geolocation, *projection, grid, threads);
     const std::size_t size = SizeOf(input.type);
     const std::size_t bandBytes = std::size_t{input.rows} * input.columns * size;
     const std::vector<std::uint8_t> fill = FillBytes(input.type, input.fill);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -180,6 +181,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ResamplingCase{"Nadir250mAlbers", 4, -0.5, 12, ProjectionKind::Albers, 250},
                     ResamplingCase{"BowTie250mGeographic", 4, 52.0, 12, ProjectionKind::Geographic, 0.002}),
     [](const testing::TestParamInfo<ResamplingCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace tervanta
+
+namespace tervanta {
+namespace {
+
+// A large output is mapped a strip of rows at a time, each from the scans that reach it.
+TEST(ResamplerTest, StripsOfRowsMapAsTheWholeGridDoes) {
+    SyntheticSwath swath;
+    swath.firstScanAngle = 49;
+    swath.columns = 70;
+    swath.scans = 5;
+    const SwathGeolocation geolocation = swath.Geolocation(1);
+    const MapProjection projection = *MapProjection::Create(ProjectionKind::Geographic, {});
+    const RasterGrid grid = GridOver(projection, {34, 50.5, 46, 49.5}, 0.008);
+    std::vector<std::uint64_t> whole, strip;
+    SwathResampler(geolocation, projection, grid, 3).MapRows(0, grid.height, whole);
+    ASSERT_GT(std::ranges::count_if(whole, [](std::uint64_t e) { return InputPixel(e) != kNoInput; }), 1000);
+    SwathResampler resampler(geolocation, projection, grid, 3);
+    for (std::uint32_t first = 0; first < grid.height; first += 7) {
+        const std::uint32_t rows = std::min(7u, grid.height - first);
+        resampler.MapRows(first, rows, strip);
+        for (std::size_t i = 0; i < strip.size(); ++i) {
+            ASSERT_EQ(InputPixel(strip[i]), InputPixel(whole[first * grid.width + i]))
+                << "row " << first + i / grid.width;
+        }
+    }
+}
 
 }  // namespace
 }  // namespace tervanta
