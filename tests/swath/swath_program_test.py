@@ -219,6 +219,22 @@ class RefusesBadInput(SwathFixture):
             f.write(b"\r\n".join(line for line in lines if not line.startswith(b"OUTPUT_PROJECTION_NUMBER")))
         self.assert_refused(prm, prm + ":", "OUTPUT_PROJECTION_NUMBER")
 
+    def test_a_granule_without_bounding_coordinates_needs_an_aoi(self):
+        from pyhdf.SD import SD, SDC
+        pair = self.granule()
+        bare = os.path.join(self.folder, "MOD021KM.A2010183.0520.061.bare.hdf")
+        granule = SD(bare, SDC.WRITE | SDC.CREATE | SDC.TRUNC)
+        data_set = granule.create("EV_1KM_Emissive", SDC.UINT16, (16, SCANS * 10, 1354))
+        data_set[:] = np.ones((16, SCANS * 10, 1354), dtype=np.uint16)
+        data_set.endaccess()
+        granule.end()
+        prm = modis_granules.write_parameter_file(pair, input_filename=bare)
+        self.assert_refused(prm, bare, "error reading BOUNDING COORDS from metadata")
+        centre = np.load(pair.truth)["centre"]
+        prm = modis_granules.write_parameter_file(pair, input_filename=bare,
+                                                  aoi=(centre[1] - 1, centre[0] + 1, centre[1] + 1, centre[0] - 1))
+        self.assert_ran(self.run_swath(prm))
+
     def test_an_output_folder_that_does_not_exist(self):
         pair = self.granule()
         missing = os.path.join(self.folder, "missing")
