@@ -86,16 +86,16 @@ struct SwathResampler::ScanBuffers {
 };
 
 SwathResampler::SwathResampler(const SwathGeolocation& geolocation, const MapProjection& projection,
-                               const RasterGrid& grid, unsigned threads)
-    : geolocation_(geolocation), projection_(projection), grid_(grid), threads_(std::max(threads, 1u)) {}
+                               const RasterGrid& grid)
+    : geolocation_(geolocation), projection_(projection), grid_(grid) {}
 
-void SwathResampler::FindScanRanges() {
+void SwathResampler::FindScanRanges(unsigned threads) {
     // A footprint's image is bounded by the image of its outline.
     const SwathGeolocation& geolocation = geolocation_;
     scanRanges_.resize(geolocation.Scans());
     const std::size_t width = geolocation.Columns() + 2, height = geolocation.ScanRows() + 2;
-    std::vector<std::vector<Ecef>> points(threads_);
-    ParallelFor(scanRanges_.size(), threads_, [&](std::size_t scan, unsigned worker) {
+    std::vector<std::vector<Ecef>> points(threads);
+    ParallelFor(scanRanges_.size(), threads, [&](std::size_t scan, unsigned worker) {
         geolocation.ExtendedScan(static_cast<std::uint32_t>(scan), points[worker]);
         ScanRange range{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
         const auto take = [&](std::size_t index) {
@@ -192,10 +192,12 @@ void SwathResampler::MapScan(std::uint32_t scan, std::uint32_t firstRow, std::ui
     }
 }
 
-void SwathResampler::MapRows(std::uint32_t firstRow, std::uint32_t rows, std::vector<std::uint64_t>& map) {
+void SwathResampler::MapRows(std::uint32_t firstRow, std::uint32_t rows, unsigned threads,
+                             std::vector<std::uint64_t>& map) {
+    threads = std::max(threads, 1u);
     // Every scan may meet the whole grid; a strip of it is met by the scans whose range meets it.
     const bool wholeGrid = firstRow == 0 && rows == grid_.height;
-    if (!wholeGrid && scanRanges_.empty()) FindScanRanges();
+    if (!wholeGrid && scanRanges_.empty()) FindScanRanges(threads);
     std::vector<std::uint32_t> scans;
     for (std::uint32_t scan = 0; scan < geolocation_.Scans(); ++scan) {
         if (wholeGrid || (scanRanges_[scan].bottom >= firstRow - 1.0 && scanRanges_[scan].top <= firstRow + rows)) {
@@ -204,8 +206,8 @@ void SwathResampler::MapRows(std::uint32_t firstRow, std::uint32_t rows, std::ve
     }
     map.assign(std::size_t{rows} * grid_.width, kUncovered);
     const OutputCentres centres(projection_, grid_, firstRow, rows);
-    std::vector<ScanBuffers> buffers(threads_);
-    ParallelFor(scans.size(), threads_, [&](std::size_t k, unsigned worker) {
+    std::vector<ScanBuffers> buffers(threads);
+    ParallelFor(scans.size(), threads, [&](std::size_t k, unsigned worker) {
         ProjectScan(scans[k], buffers[worker]);
         MapScan(scans[k], firstRow, rows, centres, buffers[worker], map);
     });

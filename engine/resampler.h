@@ -22,18 +22,18 @@ inline std::uint32_t InputPixel(std::uint64_t entry) { return static_cast<std::u
 
 class SwathResampler {
 public:
-    SwathResampler(const SwathGeolocation& geolocation, const MapProjection& projection, const RasterGrid& grid,
-                   unsigned threads);
+    SwathResampler(const SwathGeolocation& geolocation, const MapProjection& projection, const RasterGrid& grid);
 
-    // For output rows firstRow to firstRow + rows - 1, row-major, each pixel's entry.
-    void MapRows(std::uint32_t firstRow, std::uint32_t rows, std::vector<std::uint64_t>& map);
+    // For output rows firstRow to firstRow + rows - 1, row-major, each pixel's entry, found by up
+    // to `threads` threads.
+    void MapRows(std::uint32_t firstRow, std::uint32_t rows, unsigned threads, std::vector<std::uint64_t>& map);
 
 private:
     struct ScanRange {
         double top = 0, bottom = 0;  // output rows the scan's footprint spans
     };
     struct ScanBuffers;
-    void FindScanRanges();
+    void FindScanRanges(unsigned threads);
     class OutputCentres;
     void ProjectScan(std::uint32_t scan, ScanBuffers& buffers) const;
     void MapScan(std::uint32_t scan, std::uint32_t firstRow, std::uint32_t rows, const OutputCentres& centres,
@@ -42,7 +42,6 @@ private:
     const SwathGeolocation& geolocation_;
     const MapProjection& projection_;
     RasterGrid grid_;
-    unsigned threads_;
     std::vector<ScanRange> scanRanges_;  // found for the first strip short of the whole grid
 };
 

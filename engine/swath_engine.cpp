@@ -178,10 +178,15 @@ std::string RunSwathEngine(const SwathRun& run, const std::function<void(const s
 
     say("Reprojecting " + std::to_string(bandCount) + (bandCount == 1 ? " band" : " bands") + " onto " +
         std::to_string(grid.width) + " x " + std::to_string(grid.height) + " pixels");
-    // The bands are read and inflated while the first strip's map is found.
+    // The bands are read and inflated while the first strip's map is found, a quarter of the
+    // threads reading (inflating a band costs a small part of finding its pixels), so that the
+    // run never uses more threads than it was given; one thread does one after the other.
     std::string readProblem;
-    std::jthread reader([&] { readProblem = ReadSwathBands(parameters, input, threads); });
-    SwathResampler resampler(*input.geolocation, *projection, grid, threads);
+    const unsigned readers = threads > 1 ? (threads + 3) / 4 : 0;
+    if (readers == 0) readProblem = ReadSwathBands(parameters, input, 1);
+    std::jthread reader;
+    if (readers > 0) reader = std::jthread([&] { readProblem = ReadSwathBands(parameters, input, readers); });
+    SwathResampler resampler(*input.geolocation, *projection, grid);
     const std::size_t size = SizeOf(input.type);
     const std::size_t bandBytes = std::size_t{input.rows} * input.columns * size;
     const std::vector<std::uint8_t> fill = FillBytes(input.type, input.fill);
@@ -193,11 +198,9 @@ std::string RunSwathEngine(const SwathRun& run, const std::function<void(const s
     std::string problem;
     for (std::uint32_t firstRow = 0; firstRow < grid.height && problem.empty(); firstRow += stripRows) {
         const std::uint32_t rows = std::min(stripRows, grid.height - firstRow);
-        resampler.MapRows(firstRow, rows, map);
-        if (reader.joinable()) {
-            reader.join();
-            if (!readProblem.empty()) return readProblem;
-        }
+        resampler.MapRows(firstRow, rows, reader.joinable() ? threads - readers : threads, map);
+        if (reader.joinable()) reader.join();
+        if (!readProblem.empty()) return readProblem;
         const std::size_t blockCount = (rows + kBlockRows - 1) / kBlockRows;
         ParallelFor(blockCount * bandCount, threads, [&](std::size_t item, unsigned worker) {
             const std::size_t k = item % bandCount;

@@ -141,7 +141,7 @@ TEST_P(ResamplerTest, PicksTheInputPixelNearestOnTheGround) {
     const RasterGrid grid =
         GridOver(projection, {west - margin, north + margin, east + margin, south - margin}, c.pixelSize);
     std::vector<std::uint64_t> map;
-    SwathResampler(geolocation, projection, grid, 4).MapRows(0, grid.height, map);
+    SwathResampler(geolocation, projection, grid).MapRows(0, grid.height, 4, map);
     ASSERT_EQ(map.size(), std::size_t{grid.width} * grid.height);
 
     std::size_t covered = 0, right = 0, bowTie = 0, bowTieRight = 0, disagreeing = 0;
@@ -198,12 +198,12 @@ TEST(ResamplerTest, StripsOfRowsMapAsTheWholeGridDoes) {
     const MapProjection projection = *MapProjection::Create(ProjectionKind::Geographic, {});
     const RasterGrid grid = GridOver(projection, {34, 50.5, 46, 49.5}, 0.008);
     std::vector<std::uint64_t> whole, strip;
-    SwathResampler(geolocation, projection, grid, 3).MapRows(0, grid.height, whole);
+    SwathResampler(geolocation, projection, grid).MapRows(0, grid.height, 3, whole);
     ASSERT_GT(std::ranges::count_if(whole, [](std::uint64_t e) { return InputPixel(e) != kNoInput; }), 1000);
-    SwathResampler resampler(geolocation, projection, grid, 3);
+    SwathResampler resampler(geolocation, projection, grid);
     for (std::uint32_t first = 0; first < grid.height; first += 7) {
         const std::uint32_t rows = std::min(7u, grid.height - first);
-        resampler.MapRows(first, rows, strip);
+        resampler.MapRows(first, rows, 3, strip);
         for (std::size_t i = 0; i < strip.size(); ++i) {
             ASSERT_EQ(InputPixel(strip[i]), InputPixel(whole[first * grid.width + i]))
                 << "row " << first + i / grid.width;
