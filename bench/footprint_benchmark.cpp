@@ -5,13 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "batch/footprint_geometry.h"
+#include "bench/generated_folder.h"
 #include "footprint/file_footprint.h"
 #include "footprint/footprint_cache.h"
 
@@ -22,21 +21,10 @@ using namespace tervanta;
 
 constexpr int kFolderGranules = 1000;
 
-// The generator's folders, written once and kept between runs of the benchmark: writing the
-// full-size pair takes the HDF4 library several seconds.
-fs::path GeneratedFolder(const std::string& name, const std::string& arguments) {
-    const fs::path folder = fs::temp_directory_path() / ("tervanta-footprint-bench-" + name);
-    if (!fs::exists(folder / "complete")) {
-        fs::remove_all(folder);
-        const std::string command =
-            "/usr/bin/python3 '" TERVANTA_HDF_GENERATOR "' " + arguments + " '" + folder.string() + "'" +
-            (name == "run" ? " " + std::to_string(kFolderGranules / 2) + " " + std::to_string(kFolderGranules / 2)
-                           : "");
-        if (std::system(command.c_str()) != 0) return {};
-        fs::create_directories(folder);
-        std::ofstream(folder / "complete");
-    }
-    return folder;
+fs::path GeneratedFolder(const std::string& name, const std::string& command) {
+    return bench::GeneratedFolder(
+        "footprint-bench-" + name, TERVANTA_HDF_GENERATOR, command,
+        name == "run" ? std::to_string(kFolderGranules / 2) + " " + std::to_string(kFolderGranules / 2) : "");
 }
 
 fs::path FileStarting(const fs::path& folder, const std::string& prefix) {

@@ -18,24 +18,25 @@ ReadResult<Attribute> ReadAttribute(ByteSource& source, const DataDescriptors& d
         return failure("has a vdata description at byte " + std::to_string(descriptionElement.offset) + " of " +
                        std::to_string(field.order) + " values in " + std::to_string(field.size) + " bytes");
     }
+    Attribute attribute;
+    attribute.name = description.name;
+    attribute.type = *type;
+    attribute.count = static_cast<std::uint32_t>(static_cast<std::uint64_t>(description.records) * field.order);
+    const std::uint64_t needed = static_cast<std::uint64_t>(description.records) * description.recordSize;
+    if (needed == 0) return attribute;  // no values, so none stored
     const DataDescriptor* values = descriptors.Find(kVdataValuesTag, descriptionElement.reference);
     if (!values) {
         return failure("has no values: the file holds no vdata of reference " +
                        std::to_string(descriptionElement.reference));
     }
     ReadResult<StoredElement> stored = LocateElement(source, descriptors, *values);
-    if (!stored) return failure(stored.reason());
-    const std::uint64_t needed = static_cast<std::uint64_t>(description.records) * description.recordSize;
+    if (!stored) return failure("keeps its values where they cannot be read: " + stored.reason());
     if (needed > stored->storedLength) {
         return failure("needs " + std::to_string(needed) + " bytes, but its values at byte " +
                        std::to_string(values->offset) + " take " + std::to_string(stored->storedLength));
     }
     ReadResult<std::vector<std::uint8_t>> records = ReadStoredWhole(source, *stored, needed);
-    if (!records) return failure(records.reason());
-    Attribute attribute;
-    attribute.name = description.name;
-    attribute.type = *type;
-    attribute.count = static_cast<std::uint32_t>(static_cast<std::uint64_t>(description.records) * field.order);
+    if (!records) return failure("keeps its values where they cannot be read: " + records.reason());
     const std::size_t recordValues = std::size_t{field.order} * size;
     attribute.values.reserve(static_cast<std::size_t>(description.records) * recordValues);
     for (std::int32_t record = 0; record < description.records; ++record) {

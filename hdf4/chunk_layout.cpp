@@ -73,6 +73,13 @@ ReadResult<ChunkLayout> ReadChunkLayout(ByteSource& source, const DataDescriptor
         if (chunkLength == 0) return failure("its chunks have no length along dimension " + std::to_string(i));
         layout.chunkLengths.push_back(chunkLength);
     }
+    std::uint64_t chunkBytes = elementSize;
+    for (const std::uint32_t length : layout.chunkLengths) {
+        if (chunkBytes > (source.size() + 1) * kMostDeflateExpansion / length)
+            return failure("its chunks claim more values than a file of " + std::to_string(source.size()) +
+                           " bytes can hold");
+        chunkBytes *= length;
+    }
     const std::uint32_t fillLength = cursor.U32();
     const std::string_view fill = cursor.Text(fillLength);
     if (!cursor.cutShort() && fillLength == elementSize) layout.fill.assign(fill.begin(), fill.end());

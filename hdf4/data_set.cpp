@@ -52,6 +52,12 @@ const Attribute* DataSetInfo::FindAttribute(std::string_view attributeName) cons
     return nullptr;
 }
 
+std::string DataSetReason(std::string_view name, const std::string& reason) {
+    const bool clause = reason.starts_with("is ") || reason.starts_with("has ") || reason.starts_with("needs ") ||
+                        reason.starts_with("claims ") || reason.starts_with("gives ");
+    return "the data set " + std::string(name) + (clause ? " " : ": ") + reason;
+}
+
 std::uint64_t DataSetInfo::ElementCount() const {
     std::uint64_t count = 1;
     for (const std::uint32_t length : dimensions) count *= length;

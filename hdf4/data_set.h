@@ -54,4 +54,7 @@ struct DataSetInfo {
     DataStorage storage;
 };
 
+// A reason about the data set: "the data set NAME is ..." or "the data set NAME: ...".
+std::string DataSetReason(std::string_view name, const std::string& reason);
+
 }  // namespace tervanta

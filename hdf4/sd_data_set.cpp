@@ -1,5 +1,7 @@
 #include "hdf4/sd_data_set.h"
 
+#include <unordered_set>
+
 #include "hdf4/attribute.h"
 #include "hdf4/byte_cursor.h"
 #include "hdf4/chunk_layout.h"
@@ -15,8 +17,6 @@ constexpr std::uint16_t kNumericDataGroupTag = 720;
 constexpr std::size_t kMostDimensions = 32;
 // The number type's class byte that says little-endian (DFNTI_IBO, DFNTF_PC).
 constexpr std::uint8_t kLittleEndianClass = 4;
-// A data set's values decode from at most about 1032 times the bytes that store them.
-constexpr std::uint64_t kMostExpansion = 1032;
 
 const DataDescriptor* Member(const DataDescriptors& descriptors, const Vgroup& vgroup, std::uint16_t tag) {
     for (const VgroupEntry& entry : vgroup.entries) {
@@ -72,15 +72,20 @@ ReadResult<StoredType> ReadNumberType(ByteSource& source, const DataDescriptors&
 ReadResult<std::vector<Attribute>> ReadAttributes(ByteSource& source, const DataDescriptors& descriptors,
                                                   const Vgroup& vgroup) {
     std::vector<Attribute> attributes;
+    // A vdata the vgroup lists again is read once: a file cannot make one attribute many.
+    std::unordered_set<std::uint16_t> read;
     for (const VgroupEntry& entry : vgroup.entries) {
-        if (entry.tag != kVdataDescriptionTag) continue;
+        if (entry.tag != kVdataDescriptionTag || !read.insert(entry.reference).second) continue;
         const DataDescriptor* element = descriptors.Find(kVdataDescriptionTag, entry.reference);
         if (!element) continue;
         const ReadResult<Bytes> bytes = source.Read(element->offset, element->length, "a vdata description");
         if (!bytes) return ReadResult<std::vector<Attribute>>::Failure(bytes.reason());
         const ReadResult<VdataDescription> description = ParseVdataDescription(*bytes, element->offset);
         if (!description) return ReadResult<std::vector<Attribute>>::Failure(description.reason());
-        if (description->vdataClass != kAttributeClass) continue;
+        // An attribute of a number type this reader does not know leaves the data set readable.
+        if (description->vdataClass != kAttributeClass || description->fields.size() != 1 ||
+            !NumberTypeOf(description->fields[0].numberType))
+            continue;
         ReadResult<Attribute> attribute = ReadAttribute(source, descriptors, *element, *description);
         if (!attribute) return ReadResult<std::vector<Attribute>>::Failure(attribute.reason());
         attributes.push_back(*std::move(attribute));
@@ -128,7 +133,7 @@ ReadResult<DataStorage> LocateValues(ByteSource& source, const DataDescriptors& 
 
 ReadResult<DataSetInfo> ReadDataSet(ByteSource& source, const DataDescriptors& descriptors, const Vgroup& vgroup) {
     const auto failure = [&](const std::string& what) {
-        return ReadResult<DataSetInfo>::Failure("the data set " + vgroup.name + ' ' + what);
+        return ReadResult<DataSetInfo>::Failure(DataSetReason(vgroup.name, what));
     };
     const DataDescriptor* group = Member(descriptors, vgroup, kNumericDataGroupTag);
     if (!group) return failure("has no numeric data group");
@@ -149,7 +154,7 @@ ReadResult<DataSetInfo> ReadDataSet(ByteSource& source, const DataDescriptors& d
     set.type = type->type;
     set.dimensions = record->dimensions;
     const std::optional<std::uint64_t> bytes = ByteCount(set);
-    if (!bytes || *bytes / kMostExpansion > source.size())
+    if (!bytes || *bytes / kMostDeflateExpansion > source.size())
         return failure("claims more values than a file of " + std::to_string(source.size()) + " bytes can hold");
     ReadResult<std::vector<Attribute>> attributes = ReadAttributes(source, descriptors, vgroup);
     if (!attributes) return failure(attributes.reason());

@@ -39,7 +39,7 @@ std::string DecodeElement(ByteSource& source, const StoredElement& element, std:
 
 std::string SlabReader::Read(ByteSource& source, const DataDescriptors& descriptors, const DataSetInfo& set,
                              std::uint32_t first, std::uint32_t count, std::span<std::uint8_t> out) {
-    const auto failure = [&](const std::string& what) { return "the data set " + set.name + ' ' + what; };
+    const auto failure = [&](const std::string& what) { return DataSetReason(set.name, what); };
     const std::uint64_t rowBytes = set.dimensions.empty() || set.dimensions[0] == 0
                                        ? 0
                                        : set.ElementCount() / set.dimensions[0] * SizeOf(set.type);
@@ -98,7 +98,7 @@ std::string SlabReader::ReadChunks(ByteSource& source, const DataDescriptors& de
     const std::uint64_t chunkBytes = chunkStride[0] * layout.chunkLengths[0] * size;
     bool wholeRows = true;  // a chunk spans every other dimension whole: it lies in out as it is stored
     for (std::size_t i = 1; i < rank; ++i) wholeRows = wholeRows && layout.chunkLengths[i] == dims[i];
-    if (count == 0) return {};
+    if (out.empty()) return {};
 
     std::vector<std::uint8_t> scratch;
     std::vector<std::uint64_t> grid(rank, 0);  // the chunk's place in the grid of chunks
@@ -124,6 +124,9 @@ std::string SlabReader::ReadChunks(ByteSource& source, const DataDescriptors& de
         if (stored) {
             ReadResult<StoredElement> element = LocateElement(source, descriptors, found->element);
             if (!element) return element.reason();
+            if (element->length < chunkBytes)
+                return "has a chunk of " + std::to_string(element->length) + " bytes, not " +
+                       std::to_string(chunkBytes);
             if (inPlace) {
                 decoded = out.subspan(static_cast<std::size_t>((origin[0] - first) * outStride[0] * size),
                                       static_cast<std::size_t>(chunkBytes));

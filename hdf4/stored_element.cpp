@@ -1,5 +1,6 @@
 #include "hdf4/stored_element.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "hdf4/byte_cursor.h"
@@ -11,8 +12,6 @@ constexpr std::uint16_t kLinkedBlockTag = 20;
 constexpr std::uint16_t kCompressedTag = 40;
 constexpr std::size_t kLinkedHeaderSize = 2 + 4 + 4 + 4 + 2;          // code, length, block length, blocks, table
 constexpr std::size_t kCompressedHeaderSize = 2 + 2 + 4 + 2 + 2 + 2;  // code, version, length, data, model, coder
-// Deflate gives at most about 1032 bytes from one stored byte; a claim beyond that is a lie.
-constexpr std::uint64_t kMostDeflateRatio = 1032;
 
 std::string Of(const DataDescriptor& descriptor) {
     return "the special element of tag " + std::to_string(descriptor.baseTag()) + ", reference " +
@@ -20,7 +19,7 @@ std::string Of(const DataDescriptor& descriptor) {
 }
 
 StoredElement Plain(const DataDescriptor& descriptor) {
-    return {{{descriptor.offset, descriptor.length}}, descriptor.length, kNoCoder, descriptor.length};
+    return {{{descriptor.offset, descriptor.length, 0}}, descriptor.length, kNoCoder, descriptor.length};
 }
 
 // The blocks of a linked element: block tables, each listing `blocks` references of blocks and
@@ -63,7 +62,7 @@ ReadResult<StoredElement> FollowLinkedBlocks(ByteSource& source, const DataDescr
             if (!block || block->special() || !blocksRead.insert(reference).second)
                 return failure("lists a missing or repeated block " + std::to_string(reference));
             const std::uint64_t used = std::min<std::uint64_t>(block->length, length - element.storedLength);
-            element.extents.push_back({block->offset, used});
+            element.extents.push_back({block->offset, used, element.storedLength});
             element.storedLength += used;
         }
     }
@@ -145,7 +144,7 @@ ReadResult<StoredElement> LocateElement(ByteSource& source, const DataDescriptor
     StoredElement element = *std::move(stored);
     element.coder = coder;
     element.length = length;
-    if (coder == kDeflateCoder && length > element.storedLength * kMostDeflateRatio + kMostDeflateRatio) {
+    if (coder == kDeflateCoder && length > element.storedLength * kMostDeflateExpansion + kMostDeflateExpansion) {
         return failure("claims " + std::to_string(length) + " bytes from " + std::to_string(element.storedLength) +
                        " compressed bytes, more than deflate can give");
     }
@@ -154,22 +153,22 @@ ReadResult<StoredElement> LocateElement(ByteSource& source, const DataDescriptor
 
 std::string ReadStored(ByteSource& source, const StoredElement& element, std::uint64_t offset,
                        std::span<std::uint8_t> out) {
+    // The extent holding offset, found by halving: an element may lie in a great many blocks.
+    auto extent = std::upper_bound(element.extents.begin(), element.extents.end(), offset,
+                                   [](std::uint64_t at, const Extent& e) { return at < e.start; });
+    if (extent != element.extents.begin()) --extent;
     std::size_t done = 0;
-    std::uint64_t extentStart = 0;
-    for (const Extent& extent : element.extents) {
-        if (done == out.size()) break;
+    for (; extent != element.extents.end() && done < out.size(); ++extent) {
+        if (extent->length == 0) continue;
         const std::uint64_t at = offset + done;
-        if (at < extentStart + extent.length) {
-            const std::uint64_t within = at - extentStart;
-            const std::size_t take =
-                static_cast<std::size_t>(std::min<std::uint64_t>(extent.length - within, out.size() - done));
-            if (std::string reason =
-                    source.ReadInto(extent.offset + within, out.subspan(done, take), "an element's data");
-                !reason.empty())
-                return reason;
-            done += take;
-        }
-        extentStart += extent.length;
+        if (at < extent->start || at >= extent->start + extent->length) break;
+        const std::uint64_t within = at - extent->start;
+        const std::size_t take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(extent->length - within, out.size() - done));
+        if (std::string reason = source.ReadInto(extent->offset + within, out.subspan(done, take), "an element's data");
+            !reason.empty())
+            return reason;
+        done += take;
     }
     if (done < out.size())
         return "an element of " + std::to_string(element.storedLength) + " bytes has none at byte " +

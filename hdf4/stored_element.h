@@ -20,13 +20,17 @@ namespace tervanta {
 inline constexpr std::uint16_t kNoCoder = 0;
 inline constexpr std::uint16_t kDeflateCoder = 4;
 std::string CoderName(std::uint16_t coder);  // "RLE", "Skipping Huffman", ...
+// Deflate gives at most about 1032 bytes from one stored byte: a claim beyond that is a lie, and
+// no more memory than that is ever taken for an element's decoded bytes.
+inline constexpr std::uint64_t kMostDeflateExpansion = 1032;
 
 // What a special element's header begins with.
 enum class SpecialCode : std::uint16_t { Linked = 1, External = 2, Compressed = 3, Chunked = 5 };
 
 struct Extent {
-    std::uint64_t offset = 0;
+    std::uint64_t offset = 0;  // in the file
     std::uint64_t length = 0;
+    std::uint64_t start = 0;  // in the element
 };
 
 struct StoredElement {

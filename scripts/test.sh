@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Tervanta and runs every test: the whole suite, the core under the sanitizers, a bounded
-# fuzzing run over discovery, the writers and the footprint reader, and the whole tool as Windows
-# programs under Wine.
+# fuzzing run over discovery, the writers, the footprint reader and the HDF4 reader, and the
+# whole tool as Windows programs under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,14 +19,16 @@ ctest --preset sanitize
 cmake --preset fuzz
 cmake --build --preset fuzz
 # The fuzzing time is shared between the fuzzers, each growing a corpus of its own.
-fuzz_seconds=$(( ${TERVANTA_FUZZ_SECONDS:-60} / 2 ))
+fuzz_seconds=$(( ${TERVANTA_FUZZ_SECONDS:-60} / 3 ))
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
-mkdir "$corpus/discovery" "$corpus/footprint"
+mkdir "$corpus/discovery" "$corpus/footprint" "$corpus/hdf4"
 build/fuzz/tests/fuzz/tervanta_discovery_fuzzer -max_total_time="$fuzz_seconds" \
   -artifact_prefix=build/fuzz/ "$corpus/discovery" tests/fuzz/corpus
 build/fuzz/tests/fuzz/tervanta_footprint_fuzzer -max_total_time="$fuzz_seconds" \
   -artifact_prefix=build/fuzz/ "$corpus/footprint" tests/fuzz/footprint-corpus
+build/fuzz/tests/fuzz/tervanta_hdf4_fuzzer -max_total_time="$fuzz_seconds" \
+  -artifact_prefix=build/fuzz/ "$corpus/hdf4" tests/fuzz/hdf4-corpus
 
 # Wine keeps its own Windows installation inside the build tree and asks for no downloads.
 export WINEPREFIX="$PWD/build/windows/wine" WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
