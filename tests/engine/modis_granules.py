@@ -27,9 +27,14 @@ position of every pixel and, when asked, a parameter file as Tervanta writes it.
   modis_granules.py full-size FOLDER
       The benchmark's granule: a whole MOD021KM (203 scans, 16 bands), deflate, with its MOD03,
       at 45 N 20 E, and a parameter file for GEO at 0.008 degrees without an AOI.
-      About 6 s (one core of the build machine); 11 MB, its MOD03 19 MB.
+      About 5 s (one core of the build machine, 350 MB of memory); 11 MB, its MOD03 19 MB.
   modis_granules.py figures [--lat DEG --lon DEG --ascending]
       Prints the geometry's figures: swath width, edge pixel, scan overlap by view angle.
+
+As a library: write_pair(FOLDER, product, scans, lat, lon, ascending, storage,
+geolocation_storage, damage, key, feature) writes the pair and returns its paths (.granule,
+.geolocation, .truth, .geolocation_truth, .name); write_parameter_file(pair, projection=,
+pixel_size=, aoi=, bands=, sds=, output_base=, input_filename=) writes FOLDER/NAME.prm.
 
 Files, for a granule GRANULE.hdf (named as MODIS names them, e.g.
 MOD021KM.A2010183.0520.061.2010183141919.hdf):
@@ -131,13 +136,13 @@ def pixel_positions(orbit, pixel_size):
 
 def band_values(dtype, band, lat, lon):
     """The value of every pixel of band (0 for a 2-D set), as the module's docstring gives it."""
-    row, frame = np.indices(lat.shape)
+    row, frame = np.arange(lat.shape[0])[:, None], np.arange(lat.shape[1])[None, :]
     if dtype == np.uint8:
         return (1 + (31 * row + 7 * frame + 13 * band) % 250).astype(np.uint8)
     if band == 0:
-        return row.astype(np.uint16)
+        return np.broadcast_to(row, lat.shape).astype(np.uint16)
     if band == 1:
-        return frame.astype(np.uint16)
+        return np.broadcast_to(frame, lat.shape).astype(np.uint16)
     smooth = (lat + 90) * 300 if band % 2 == 0 else (lon + 180) * 150
     return (np.round(smooth) + band).astype(np.uint16)
 

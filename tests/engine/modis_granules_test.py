@@ -207,7 +207,7 @@ class SyntheticGranuleFiles(TemporaryFolder):
 
     def test_every_storage_form_reads_back_as_written(self):
         # What the file's descriptors say of the data sets' storage (special element codes of
-        # the HDF specification) and, through pyhdf, the compression: of the 3-D radiances and of
+        # the HDF file format) and, through pyhdf, the compression: of the 3-D radiances and of
         # the 2-D fire mask and geolocation (contiguous beside a form the engine refuses).
         expected = {"contiguous": (None, None), "chunked": (5, None), "deflate": (3, SDC.COMP_DEFLATE),
                     "chunked-deflate": (5, SDC.COMP_DEFLATE), "linked-blocks": (1, None),
