@@ -153,6 +153,24 @@ class NamesAndStacksBands(SwathFixture):
         self.assertEqual(band.GetNoDataValue(), 0)
 
 
+    def test_int16_and_float32_data_sets_keep_their_type_and_values(self):
+        # The MOD03's own 2-D data sets: "Height" int16 (300 x latitude) and "Latitude" float32.
+        for sds, type_name, nodata in [("Height", "Int16", -32767), ("Latitude", "Float32", -999)]:
+            with self.subTest(sds=sds):
+                prm = modis_granules.write_parameter_file(self.pair, input_filename=self.pair.geolocation, sds=sds,
+                                                          bands="1", aoi=(10, 46, 30, 44))
+                self.assert_ran(self.run_swath(prm))
+                dataset = gdal.Open("%s_%s.tif" % (self.base, sds))
+                band = dataset.GetRasterBand(1)
+                self.assertEqual(gdal.GetDataTypeName(band.DataType), type_name)
+                self.assertEqual(band.GetNoDataValue(), nodata)
+                values = band.ReadAsArray().astype(float)
+                covered = values != nodata
+                self.assertGreater(covered.sum(), 10000)
+                latitude = values / 300 if sds == "Height" else values
+                self.assertTrue(((latitude[covered] > 43.5) & (latitude[covered] < 46.5)).all())
+
+
 class FeatureLandsOnItsPixel(SwathFixture):
     """A mark at a known latitude and longitude is in the pixel GDAL says holds that point."""
 
