@@ -138,7 +138,7 @@ void BM_Floor(benchmark::State& state) {
     const ParameterReading parameters = ReadSwathParameters(c.parameters);
     ResetPeakMemory();
     for (auto _ : state) {
-        InputReading input = ReadSwathInput(*parameters.parameters);
+        InputReading input = ReadSwathInput(*parameters.parameters, threads);
         const std::string read =
             input.input ? ReadSwathBands(*parameters.parameters, *input.input, threads) : input.error;
         if (!read.empty()) {

@@ -133,8 +133,7 @@ void SwathResampler::ProjectScan(std::uint32_t scan, ScanBuffers& buffers) const
 }
 
 void SwathResampler::MapScan(std::uint32_t scan, std::uint32_t firstRow, std::uint32_t rows,
-                             const OutputCentres& centres, ScanBuffers& buffers,
-                             std::vector<std::uint64_t>& nearest) const {
+                             const OutputCentres& centres, ScanBuffers& buffers, NearestMap& nearest) const {
     const int scanRows = static_cast<int>(geolocation_.ScanRows());
     const int columns = static_cast<int>(geolocation_.Columns());
     const std::size_t width = columns + 2;
@@ -192,8 +191,7 @@ void SwathResampler::MapScan(std::uint32_t scan, std::uint32_t firstRow, std::ui
     }
 }
 
-void SwathResampler::MapRows(std::uint32_t firstRow, std::uint32_t rows, unsigned threads,
-                             std::vector<std::uint64_t>& map) {
+void SwathResampler::MapRows(std::uint32_t firstRow, std::uint32_t rows, unsigned threads, NearestMap& map) {
     threads = std::max(threads, 1u);
     // Every scan may meet the whole grid; a strip of it is met by the scans whose range meets it.
     const bool wholeGrid = firstRow == 0 && rows == grid_.height;
@@ -204,7 +202,12 @@ void SwathResampler::MapRows(std::uint32_t firstRow, std::uint32_t rows, unsigne
             scans.push_back(scan);
         }
     }
-    map.assign(std::size_t{rows} * grid_.width, kUncovered);
+    map.resize(std::size_t{rows} * grid_.width);
+    constexpr std::size_t kFillChunk = std::size_t{1} << 18;
+    ParallelFor((map.size() + kFillChunk - 1) / kFillChunk, threads, [&](std::size_t chunk, unsigned) {
+        std::fill(map.begin() + chunk * kFillChunk, map.begin() + std::min(map.size(), (chunk + 1) * kFillChunk),
+                  kUncovered);
+    });
     const OutputCentres centres(projection_, grid_, firstRow, rows);
     std::vector<ScanBuffers> buffers(threads);
     ParallelFor(scans.size(), threads, [&](std::size_t k, unsigned worker) {

@@ -5,6 +5,8 @@
 // Found once per granule and shared by every band. Knows neither HDF nor GeoTIFF.
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/geolocation.h"
@@ -20,13 +22,32 @@ constexpr std::uint32_t kNoInput = 0xFFFFFFFF;
 // scan) or kNoInput, in the low 32 bits, above them its distance.
 inline std::uint32_t InputPixel(std::uint64_t entry) { return static_cast<std::uint32_t>(entry); }
 
+// Leaves new elements uninitialised, so that a large map's pages are first touched, and zeroed by
+// the system, on the threads that fill it rather than on one.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using NearestMap = std::vector<std::uint64_t, UninitialisedAllocator<std::uint64_t>>;
+
 class SwathResampler {
 public:
     SwathResampler(const SwathGeolocation& geolocation, const MapProjection& projection, const RasterGrid& grid);
 
     // For output rows firstRow to firstRow + rows - 1, row-major, each pixel's entry, found by up
     // to `threads` threads.
-    void MapRows(std::uint32_t firstRow, std::uint32_t rows, unsigned threads, std::vector<std::uint64_t>& map);
+    void MapRows(std::uint32_t firstRow, std::uint32_t rows, unsigned threads, NearestMap& map);
 
 private:
     struct ScanRange {
@@ -37,7 +58,7 @@ private:
     class OutputCentres;
     void ProjectScan(std::uint32_t scan, ScanBuffers& buffers) const;
     void MapScan(std::uint32_t scan, std::uint32_t firstRow, std::uint32_t rows, const OutputCentres& centres,
-                 ScanBuffers& buffers, std::vector<std::uint64_t>& nearest) const;
+                 ScanBuffers& buffers, NearestMap& nearest) const;
 
     const SwathGeolocation& geolocation_;
     const MapProjection& projection_;

@@ -128,7 +128,7 @@ std::string RunSwathEngine(const SwathRun& run, const std::function<void(const s
     const unsigned threads = std::max(run.threads, 1u);
 
     say("Reading " + parameters.sdsName + " of " + parameters.inputFile);
-    InputReading inputReading = ReadSwathInput(parameters);
+    InputReading inputReading = ReadSwathInput(parameters, threads);
     if (!inputReading.input) return inputReading.error;
     SwathInput& input = *inputReading.input;
 
@@ -192,7 +192,7 @@ std::string RunSwathEngine(const SwathRun& run, const std::function<void(const s
     const std::vector<std::uint8_t> fill = FillBytes(input.type, input.fill);
     const std::uint32_t stripRows =
         static_cast<std::uint32_t>(std::clamp<std::size_t>(kStripPixels / grid.width, kBlockRows, grid.height));
-    std::vector<std::uint64_t> map;
+    NearestMap map;
     std::vector<std::vector<std::uint8_t>> blocks(threads);
     std::mutex problemLock;
     std::string problem;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "batch/ascii_text.h"
 #include "engine/parallel_for.h"
@@ -41,15 +42,18 @@ std::string Dimensions(std::uint32_t rows, std::uint32_t columns) {
     return std::to_string(rows) + " x " + std::to_string(columns);
 }
 
-// Latitude or Longitude of the MOD03, whole.
-std::string ReadGeolocation(Hdf4File& file, std::string_view name, std::vector<std::uint32_t>& dimensions,
+// Latitude or Longitude of the MOD03, whole, through a reader of its own so that the two can be
+// read side by side.
+std::string ReadGeolocation(const std::string& path, std::string_view name, std::vector<std::uint32_t>& dimensions,
                             std::vector<float>& values) {
+    ReadResult<Hdf4File> opened = Hdf4File::Open(PathFromUtf8(path));
+    if (!opened) return opened.reason();
+    Hdf4File file = *std::move(opened);
     ReadResult<DataSetInfo> set = file.FindDataSet(name);
     if (!set) return set.reason();
     if (set->type != NumberType::Float32 || set->dimensions.size() != 2) {
         return "its " + std::string(name) + " is not a 2-D float32 data set";
     }
-    if (!dimensions.empty() && set->dimensions != dimensions) return "its Latitude and Longitude differ in size";
     dimensions = set->dimensions;
     const auto [rows, columns] = std::pair(dimensions[0], dimensions[1]);
     if (rows == 0 || rows % kDetectorsPerScan != 0 || columns < 4) {
@@ -107,7 +111,7 @@ std::string ReadSwathBands(const SwathParameters& parameters, SwathInput& input,
     return problem;
 }
 
-InputReading ReadSwathInput(const SwathParameters& parameters) {
+InputReading ReadSwathInput(const SwathParameters& parameters, unsigned threads) {
     const auto failure = [](const std::string& file, const std::string& what) {
         return InputReading{std::nullopt, file + ": " + what};
     };
@@ -147,15 +151,22 @@ InputReading ReadSwathInput(const SwathParameters& parameters) {
     if (const Attribute* fill = set.FindAttribute("_FillValue")) input.fill = fill->Number().value_or(0);
 
     const std::string& geoPath = parameters.geolocationFile;
-    ReadResult<Hdf4File> geoOpened = Hdf4File::Open(PathFromUtf8(geoPath));
-    if (!geoOpened) return failure(geoPath, geoOpened.reason());
-    Hdf4File geoFile = *std::move(geoOpened);
-    std::vector<std::uint32_t> geoDimensions;
+    std::vector<std::uint32_t> geoDimensions, longitudeDimensions;
     std::vector<float> latitude, longitude;
-    for (const auto& [name, values] : {std::pair{"Latitude", &latitude}, std::pair{"Longitude", &longitude}}) {
-        const std::string reason = ReadGeolocation(geoFile, name, geoDimensions, *values);
+    std::string latitudeProblem, longitudeProblem;
+    {
+        const auto readLongitude = [&] {
+            longitudeProblem = ReadGeolocation(geoPath, "Longitude", longitudeDimensions, longitude);
+        };
+        std::jthread beside;
+        if (threads > 1) beside = std::jthread(readLongitude);
+        latitudeProblem = ReadGeolocation(geoPath, "Latitude", geoDimensions, latitude);
+        if (threads <= 1) readLongitude();
+    }
+    for (const std::string& reason : {latitudeProblem, longitudeProblem}) {
         if (!reason.empty()) return failure(geoPath, reason);
     }
+    if (geoDimensions != longitudeDimensions) return failure(geoPath, "its Latitude and Longitude differ in size");
     for (const std::uint32_t factor : {1u, 2u, 4u}) {
         if (input.rows == geoDimensions[0] * factor && input.columns == geoDimensions[1] * factor)
             input.factor = factor;

@@ -30,12 +30,13 @@ struct SwathInput {
     DataSetInfo dataSet;
 };
 
-// The input but its samples, or the reason naming the file and what is wrong with it.
+// The input but its samples, or the reason naming the file and what is wrong with it; the
+// geolocation's latitudes and longitudes side by side when `threads` is more than 1.
 struct InputReading {
     std::optional<SwathInput> input;
     std::string error;
 };
-InputReading ReadSwathInput(const SwathParameters& parameters);
+InputReading ReadSwathInput(const SwathParameters& parameters, unsigned threads);
 
 // The input's samples, read by up to `threads` threads, each through a reader of its own; empty
 // on success, else the reason naming the file.

@@ -140,7 +140,7 @@ TEST_P(ResamplerTest, PicksTheInputPixelNearestOnTheGround) {
     const double margin = 0.1;
     const RasterGrid grid =
         GridOver(projection, {west - margin, north + margin, east + margin, south - margin}, c.pixelSize);
-    std::vector<std::uint64_t> map;
+    NearestMap map;
     SwathResampler(geolocation, projection, grid).MapRows(0, grid.height, 4, map);
     ASSERT_EQ(map.size(), std::size_t{grid.width} * grid.height);
 
@@ -197,7 +197,7 @@ TEST(ResamplerTest, StripsOfRowsMapAsTheWholeGridDoes) {
     const SwathGeolocation geolocation = swath.Geolocation(1);
     const MapProjection projection = *MapProjection::Create(ProjectionKind::Geographic, {});
     const RasterGrid grid = GridOver(projection, {34, 50.5, 46, 49.5}, 0.008);
-    std::vector<std::uint64_t> whole, strip;
+    NearestMap whole, strip;
     SwathResampler(geolocation, projection, grid).MapRows(0, grid.height, 3, whole);
     ASSERT_GT(std::ranges::count_if(whole, [](std::uint64_t e) { return InputPixel(e) != kNoInput; }), 1000);
     SwathResampler resampler(geolocation, projection, grid);
