@@ -119,6 +119,51 @@ struct Output {
     std::uint32_t band;
 };
 
+// The files of a run and, for each selected band, the files and planes it goes to.
+struct Outputs {
+    OutputFiles files;
+    std::vector<std::vector<Output>> of;
+    std::vector<std::string> bandPaths;
+};
+
+std::string CreateOutputs(const SwathRun& run, const SwathParameters& parameters, const SwathInput& input,
+                          const RasterGrid& grid, const GridCrs& crs, Outputs& outputs) {
+    const std::size_t bandCount = std::max<std::size_t>(input.bands.size(), 1);
+    outputs.of.resize(bandCount);
+    if (!run.stack || run.keepBands) {
+        for (std::size_t k = 0; k < bandCount; ++k) {
+            std::string& path = outputs.bandPaths.emplace_back();
+            AssignBandFilePath(path, parameters.outputBase, parameters.sdsName,
+                               input.bands.empty() ? std::nullopt : std::optional<int>(input.bands[k]));
+            const std::string reason = outputs.files.Add(PathFromUtf8(path), grid, crs, input.type, 1, input.fill);
+            if (!reason.empty()) return reason;
+            outputs.of[k].push_back({k, 0});
+        }
+    }
+    if (run.stack) {
+        const std::size_t stackFile = outputs.bandPaths.size();
+        const std::string reason =
+            outputs.files.Add(*run.stack, grid, crs, input.type, static_cast<std::uint32_t>(bandCount), input.fill);
+        if (!reason.empty()) return reason;
+        for (std::size_t k = 0; k < bandCount; ++k) outputs.of[k].push_back({stackFile, static_cast<std::uint32_t>(k)});
+    }
+    return {};
+}
+
+// What the run wrote, in one line.
+std::string WrittenLine(const SwathRun& run, const Outputs& outputs, const RasterGrid& grid) {
+    const std::size_t bandCount = outputs.of.size();
+    const std::vector<std::string>& bandPaths = outputs.bandPaths;
+    const std::string what = std::to_string(bandCount) + (bandCount == 1 ? " band" : " bands") + " of " +
+                             std::to_string(grid.width) + " x " + std::to_string(grid.height) + " pixels to ";
+    if (!run.stack) {
+        return "Wrote " + what +
+               (bandPaths.size() == 1 ? bandPaths.front() : std::to_string(bandPaths.size()) + " band files");
+    }
+    return "Wrote " + what + Utf8Text(*run.stack) +
+           (bandPaths.empty() ? "" : " and " + std::to_string(bandPaths.size()) + " band files");
+}
+
 }  // namespace
 
 std::string RunSwathEngine(const SwathRun& run, const std::function<void(const std::string&)>& say) {
@@ -152,29 +197,12 @@ std::string RunSwathEngine(const SwathRun& run, const std::function<void(const s
                std::to_string(pixelSize) + " across";
     }
 
-    // The files and which of their bands each selected band goes to.
-    const std::size_t bandCount = std::max<std::size_t>(input.bands.size(), 1);
-    std::vector<std::vector<Output>> outputsOf(bandCount);
-    OutputFiles files;
-    const GridCrs crs = CrsOf(*projection);
-    std::vector<std::string> bandPaths;
-    if (!run.stack || run.keepBands) {
-        for (std::size_t k = 0; k < bandCount; ++k) {
-            std::string& path = bandPaths.emplace_back();
-            AssignBandFilePath(path, parameters.outputBase, parameters.sdsName,
-                               input.bands.empty() ? std::nullopt : std::optional<int>(input.bands[k]));
-            const std::string reason = files.Add(PathFromUtf8(path), grid, crs, input.type, 1, input.fill);
-            if (!reason.empty()) return reason;
-            outputsOf[k].push_back({k, 0});
-        }
+    Outputs outputs;
+    if (std::string reason = CreateOutputs(run, parameters, input, grid, CrsOf(*projection), outputs);
+        !reason.empty()) {
+        return reason;
     }
-    if (run.stack) {
-        const std::size_t stackFile = bandPaths.size();
-        const std::string reason =
-            files.Add(*run.stack, grid, crs, input.type, static_cast<std::uint32_t>(bandCount), input.fill);
-        if (!reason.empty()) return reason;
-        for (std::size_t k = 0; k < bandCount; ++k) outputsOf[k].push_back({stackFile, static_cast<std::uint32_t>(k)});
-    }
+    const std::size_t bandCount = outputs.of.size();
 
     say("Reprojecting " + std::to_string(bandCount) + (bandCount == 1 ? " band" : " bands") + " onto " +
         std::to_string(grid.width) + " x " + std::to_string(grid.height) + " pixels");
@@ -211,9 +239,9 @@ std::string RunSwathEngine(const SwathRun& run, const std::function<void(const s
             std::vector<std::uint8_t>& block = blocks[worker];
             block.resize(blockMap.size() * size);
             Gather(size, blockMap, input.samples.data() + k * bandBytes, fill.data(), block.data());
-            for (const Output& output : outputsOf[k]) {
+            for (const Output& output : outputs.of[k]) {
                 const std::string reason =
-                    files.Writer(output.file).WriteRows(output.band, firstRow + blockRow, blockRows, block);
+                    outputs.files.Writer(output.file).WriteRows(output.band, firstRow + blockRow, blockRows, block);
                 if (!reason.empty()) {
                     const std::lock_guard lock(problemLock);
                     if (problem.empty()) problem = reason;
@@ -225,18 +253,10 @@ std::string RunSwathEngine(const SwathRun& run, const std::function<void(const s
         }
     }
     if (!problem.empty()) return problem;
-    if (const std::string reason = files.Commit(); !reason.empty()) return reason;
+    if (const std::string reason = outputs.files.Commit(); !reason.empty()) return reason;
 
-    for (const std::string& path : bandPaths) say("Wrote " + path);
-    const std::string what = std::to_string(bandCount) + (bandCount == 1 ? " band" : " bands") + " of " +
-                             std::to_string(grid.width) + " x " + std::to_string(grid.height) + " pixels to ";
-    if (!run.stack) {
-        say("Wrote " + what +
-            (bandPaths.size() == 1 ? bandPaths.front() : std::to_string(bandPaths.size()) + " band files"));
-    } else {
-        say("Wrote " + what + Utf8Text(*run.stack) +
-            (bandPaths.empty() ? "" : " and " + std::to_string(bandPaths.size()) + " band files"));
-    }
+    for (const std::string& path : outputs.bandPaths) say("Wrote " + path);
+    say(WrittenLine(run, outputs, grid));
     return {};
 }
 
