@@ -164,6 +164,61 @@ std::string WrittenLine(const SwathRun& run, const Outputs& outputs, const Raste
            (bandPaths.empty() ? "" : " and " + std::to_string(bandPaths.size()) + " band files");
 }
 
+// Reads the bands, finds each output pixel's input pixel a strip of rows at a time and writes
+// every band of the strip through that map.
+std::string Reproject(const SwathParameters& parameters, SwathInput& input, const MapProjection& projection,
+                      const RasterGrid& grid, unsigned threads, Outputs& outputs,
+                      const std::function<void(const std::string&)>& say) {
+    const std::size_t bandCount = outputs.of.size();
+    // The bands are read and inflated while the first strip's map is found, a quarter of the
+    // threads reading (inflating a band costs a small part of finding its pixels), so that the
+    // run never uses more threads than it was given; one thread does one after the other.
+    std::string readProblem;
+    const unsigned readers = threads > 1 ? (threads + 3) / 4 : 0;
+    if (readers == 0) readProblem = ReadSwathBands(parameters, input, 1);
+    std::jthread reader;
+    if (readers > 0) reader = std::jthread([&] { readProblem = ReadSwathBands(parameters, input, readers); });
+    SwathResampler resampler(*input.geolocation, projection, grid);
+    const std::size_t size = SizeOf(input.type);
+    const std::size_t bandBytes = std::size_t{input.rows} * input.columns * size;
+    const std::vector<std::uint8_t> fill = FillBytes(input.type, input.fill);
+    const std::uint32_t stripRows =
+        static_cast<std::uint32_t>(std::clamp<std::size_t>(kStripPixels / grid.width, kBlockRows, grid.height));
+    NearestMap map;
+    std::vector<std::vector<std::uint8_t>> blocks(threads);
+    std::mutex problemLock;
+    std::string problem;
+    for (std::uint32_t firstRow = 0; firstRow < grid.height && problem.empty(); firstRow += stripRows) {
+        const std::uint32_t rows = std::min(stripRows, grid.height - firstRow);
+        resampler.MapRows(firstRow, rows, reader.joinable() ? threads - readers : threads, map);
+        if (reader.joinable()) reader.join();
+        if (!readProblem.empty()) return readProblem;
+        const std::size_t blockCount = (rows + kBlockRows - 1) / kBlockRows;
+        ParallelFor(blockCount * bandCount, threads, [&](std::size_t item, unsigned worker) {
+            const std::size_t k = item % bandCount;
+            const std::uint32_t blockRow = static_cast<std::uint32_t>(item / bandCount) * kBlockRows;
+            const std::uint32_t blockRows = std::min(kBlockRows, rows - blockRow);
+            const std::span<const std::uint64_t> blockMap(map.data() + std::size_t{blockRow} * grid.width,
+                                                          std::size_t{blockRows} * grid.width);
+            std::vector<std::uint8_t>& block = blocks[worker];
+            block.resize(blockMap.size() * size);
+            Gather(size, blockMap, input.samples.data() + k * bandBytes, fill.data(), block.data());
+            for (const Output& output : outputs.of[k]) {
+                const std::string reason =
+                    outputs.files.Writer(output.file).WriteRows(output.band, firstRow + blockRow, blockRows, block);
+                if (!reason.empty()) {
+                    const std::lock_guard lock(problemLock);
+                    if (problem.empty()) problem = reason;
+                }
+            }
+        });
+        if (grid.height > stripRows) {
+            say("Reprojected " + std::to_string(firstRow + rows) + " of " + std::to_string(grid.height) + " rows");
+        }
+    }
+    return problem;
+}
+
 }  // namespace
 
 std::string RunSwathEngine(const SwathRun& run, const std::function<void(const std::string&)>& say) {
@@ -203,56 +258,11 @@ std::string RunSwathEngine(const SwathRun& run, const std::function<void(const s
         return reason;
     }
     const std::size_t bandCount = outputs.of.size();
-
     say("Reprojecting " + std::to_string(bandCount) + (bandCount == 1 ? " band" : " bands") + " onto " +
         std::to_string(grid.width) + " x " + std::to_string(grid.height) + " pixels");
-    // The bands are read and inflated while the first strip's map is found, a quarter of the
-    // threads reading (inflating a band costs a small part of finding its pixels), so that the
-    // run never uses more threads than it was given; one thread does one after the other.
-    std::string readProblem;
-    const unsigned readers = threads > 1 ? (threads + 3) / 4 : 0;
-    if (readers == 0) readProblem = ReadSwathBands(parameters, input, 1);
-    std::jthread reader;
-    if (readers > 0) reader = std::jthread([&] { readProblem = ReadSwathBands(parameters, input, readers); });
-    SwathResampler resampler(*input.geolocation, *projection, grid);
-    const std::size_t size = SizeOf(input.type);
-    const std::size_t bandBytes = std::size_t{input.rows} * input.columns * size;
-    const std::vector<std::uint8_t> fill = FillBytes(input.type, input.fill);
-    const std::uint32_t stripRows =
-        static_cast<std::uint32_t>(std::clamp<std::size_t>(kStripPixels / grid.width, kBlockRows, grid.height));
-    NearestMap map;
-    std::vector<std::vector<std::uint8_t>> blocks(threads);
-    std::mutex problemLock;
-    std::string problem;
-    for (std::uint32_t firstRow = 0; firstRow < grid.height && problem.empty(); firstRow += stripRows) {
-        const std::uint32_t rows = std::min(stripRows, grid.height - firstRow);
-        resampler.MapRows(firstRow, rows, reader.joinable() ? threads - readers : threads, map);
-        if (reader.joinable()) reader.join();
-        if (!readProblem.empty()) return readProblem;
-        const std::size_t blockCount = (rows + kBlockRows - 1) / kBlockRows;
-        ParallelFor(blockCount * bandCount, threads, [&](std::size_t item, unsigned worker) {
-            const std::size_t k = item % bandCount;
-            const std::uint32_t blockRow = static_cast<std::uint32_t>(item / bandCount) * kBlockRows;
-            const std::uint32_t blockRows = std::min(kBlockRows, rows - blockRow);
-            const std::span<const std::uint64_t> blockMap(map.data() + std::size_t{blockRow} * grid.width,
-                                                          std::size_t{blockRows} * grid.width);
-            std::vector<std::uint8_t>& block = blocks[worker];
-            block.resize(blockMap.size() * size);
-            Gather(size, blockMap, input.samples.data() + k * bandBytes, fill.data(), block.data());
-            for (const Output& output : outputs.of[k]) {
-                const std::string reason =
-                    outputs.files.Writer(output.file).WriteRows(output.band, firstRow + blockRow, blockRows, block);
-                if (!reason.empty()) {
-                    const std::lock_guard lock(problemLock);
-                    if (problem.empty()) problem = reason;
-                }
-            }
-        });
-        if (grid.height > stripRows) {
-            say("Reprojected " + std::to_string(firstRow + rows) + " of " + std::to_string(grid.height) + " rows");
-        }
+    if (std::string reason = Reproject(parameters, input, *projection, grid, threads, outputs, say); !reason.empty()) {
+        return reason;
     }
-    if (!problem.empty()) return problem;
     if (const std::string reason = outputs.files.Commit(); !reason.empty()) return reason;
 
     for (const std::string& path : outputs.bandPaths) say("Wrote " + path);
