@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/generated_folder.h"
 #include "engine/output_grid.h"
 #include "engine/parallel_for.h"
 #include "engine/swath_engine.h"
@@ -24,19 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tervanta;
-
-// Kept between runs: writing the granule takes the HDF4 library half a minute.
-fs::path GeneratedFolder() {
-    const fs::path folder = fs::temp_directory_path() / "tervanta-engine-bench";
-    if (!fs::exists(folder / "complete")) {
-        fs::remove_all(folder);
-        const std::string command =
-            "/usr/bin/python3 '" TERVANTA_GRANULE_GENERATOR "' full-size '" + folder.string() + "' >/dev/null";
-        if (std::system(command.c_str()) != 0) return {};
-        std::ofstream(folder / "complete");
-    }
-    return folder;
-}
 
 fs::path FileStarting(const fs::path& folder, const std::string& prefix) {
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
@@ -96,7 +84,7 @@ struct Case {
 };
 
 Case Prepare(benchmark::State& state) {
-    const fs::path folder = GeneratedFolder();
+    const fs::path folder = bench::GeneratedFolder("engine-bench", TERVANTA_GRANULE_GENERATOR, "full-size");
     if (folder.empty()) {
         state.SkipWithError("the generator could not write the granule");
         return {};
