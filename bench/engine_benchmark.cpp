@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
