@@ -41,14 +41,15 @@ bool FitsEveryGranule(const BatchJob& job, const NamePart& part) {
 
 bool IsWhitespace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-std::string SdsFileLabel(std::string sdsName) {
-    for (char& c : sdsName) {
-        if (IsWhitespace(c)) c = '_';
-    }
-    return sdsName;
-}
-
 }  // namespace
+
+void AssignBandFilePath(std::string& path, std::string_view outputBase, std::string_view sdsName,
+                        std::optional<int> band) {
+    path.assign(outputBase).append("_");
+    for (const char c : sdsName) path += IsWhitespace(c) ? '_' : c;
+    if (band) path.append("_b").append(std::to_string(*band));
+    path.append(".tif");
+}
 
 void AssignOutputBases(BatchJob& job) {
     NamePart naming = [](const BatchJob& j, std::size_t i) { return j.granules[i].name; };
@@ -74,13 +75,10 @@ std::string PartialStackPath(const BatchJob& job, std::size_t granule) {
 }
 
 void BandFilePaths(const BatchJob& job, std::size_t granule, std::vector<std::string>& paths) {
-    const std::string label = SdsFileLabel(job.sdsName);
     paths.resize(job.selectedBands.size());
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        std::string& path = paths[i];
-        path.assign(job.granules[granule].outputBase).append("_").append(label);
-        if (job.bandCount > 1) path.append("_b").append(std::to_string(job.selectedBands[i] - 1));
-        path.append(".tif");
+        AssignBandFilePath(paths[i], job.granules[granule].outputBase, job.sdsName,
+                           job.bandCount > 1 ? std::optional<int>(job.selectedBands[i] - 1) : std::nullopt);
     }
 }
 

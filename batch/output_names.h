@@ -3,7 +3,9 @@
 // Names of the files a run writes and of those the outside tools write when the script runs.
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tervanta {
@@ -23,9 +25,13 @@ std::string StackPath(const BatchJob& job, std::size_t granule);
 // It ends with ".tif" since gdal_merge.py picks its output format from the extension.
 std::string PartialStackPath(const BatchJob& job, std::size_t granule);
 
-// What swath2grid writes for each selected band, in ascending band order: output base, "_", the
-// SDS name with each whitespace character replaced by "_", then "_b" and the zero-based band
-// unless the SDS has a single layer.
+// What swath2grid writes for a band: output base, "_", the SDS name with each whitespace
+// character replaced by "_", then "_b" and the zero-based band unless the SDS has a single layer
+// (band is nullopt), and ".tif". The path replaces what `path` held, reusing its memory.
+void AssignBandFilePath(std::string& path, std::string_view outputBase, std::string_view sdsName,
+                        std::optional<int> band);
+
+// What swath2grid writes for each selected band, in ascending band order.
 // The paths replace what paths held, reusing its memory, since a run asks for them per granule.
 void BandFilePaths(const BatchJob& job, std::size_t granule, std::vector<std::string>& paths);
 

@@ -42,12 +42,13 @@ function(tervanta_notices output)
 endfunction()
 
 if(WIN32)
-  # One folder, as Windows users expect: tervanta.exe with tervanta-batch.exe beside it and the
-  # texts under names that Notepad opens.
+  # One folder, as Windows users expect: tervanta.exe with tervanta-batch.exe and
+  # tervanta-swath.exe beside it and the texts under names that Notepad opens.
   if(TARGET tervanta)
     install(TARGETS tervanta RUNTIME DESTINATION .)
   endif()
   install(TARGETS tervanta-batch RUNTIME DESTINATION .)
+  install(TARGETS tervanta-swath RUNTIME DESTINATION .)
   install(FILES README.md DESTINATION . RENAME README.txt)
   install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
   tervanta_notices(${PROJECT_BINARY_DIR}/packaging/THIRD-PARTY.txt packaging/THIRD-PARTY.txt)
@@ -123,6 +124,8 @@ else()
   endif()
   install(TARGETS tervanta-batch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   tervanta_gzipped_text(packaging/tervanta-batch.1.in tervanta-batch.1 ${CMAKE_INSTALL_MANDIR}/man1)
+  install(TARGETS tervanta-swath RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  tervanta_gzipped_text(packaging/tervanta-swath.1.in tervanta-swath.1 ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES README.md DESTINATION ${doc_dir})
   tervanta_notices(${PROJECT_BINARY_DIR}/packaging/copyright LICENSE)
   install(FILES ${PROJECT_BINARY_DIR}/packaging/copyright DESTINATION ${doc_dir})

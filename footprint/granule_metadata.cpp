@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <tuple>
 
 #include "batch/ascii_text.h"
 
@@ -75,26 +76,29 @@ ReadResult<Footprint> GRingFootprint(const OdlNode& coreMetadata) {
     return ReadResult<Footprint>::Failure("has no GPOLYGONCONTAINER that is not an exclusion ring");
 }
 
-ReadResult<Footprint> BoundingRectangle(const OdlNode& archiveMetadata) {
-    double corners[4] = {};
-    const std::pair<const char*, double> objects[] = {{"WESTBOUNDINGCOORDINATE", 180},
-                                                      {"NORTHBOUNDINGCOORDINATE", 90},
-                                                      {"EASTBOUNDINGCOORDINATE", 180},
-                                                      {"SOUTHBOUNDINGCOORDINATE", 90}};
-    for (std::size_t i = 0; i < 4; ++i) {
-        const ReadResult<std::vector<double>> value = Values(archiveMetadata, objects[i].first, objects[i].second);
-        if (!value) return ReadResult<Footprint>::Failure(value.reason());
+ReadResult<BoundingCoordinates> ReadBoundingCoordinates(const OdlNode& archiveMetadata) {
+    using Result = ReadResult<BoundingCoordinates>;
+    BoundingCoordinates box;
+    const std::tuple<const char*, double, double*> objects[] = {{"WESTBOUNDINGCOORDINATE", 180, &box.west},
+                                                                {"NORTHBOUNDINGCOORDINATE", 90, &box.north},
+                                                                {"EASTBOUNDINGCOORDINATE", 180, &box.east},
+                                                                {"SOUTHBOUNDINGCOORDINATE", 90, &box.south}};
+    for (const auto& [name, limit, into] : objects) {
+        const ReadResult<std::vector<double>> value = Values(archiveMetadata, name, limit);
+        if (!value) return Result::Failure(value.reason());
         if (value->size() != 1) {
-            return ReadResult<Footprint>::Failure(std::string(objects[i].first) + " holds " +
-                                                  std::to_string(value->size()) + " values, not one");
+            return Result::Failure(std::string(name) + " holds " + std::to_string(value->size()) + " values, not one");
         }
-        corners[i] = value->front();
+        *into = value->front();
     }
-    const auto [west, north, east, south] = corners;
-    if (north < south) {
-        return ReadResult<Footprint>::Failure("NORTHBOUNDINGCOORDINATE lies south of SOUTHBOUNDINGCOORDINATE");
-    }
-    return BoundingRectangleFootprint(west, north, east, south);
+    if (box.north < box.south) return Result::Failure("NORTHBOUNDINGCOORDINATE lies south of SOUTHBOUNDINGCOORDINATE");
+    return box;
+}
+
+ReadResult<Footprint> BoundingRectangle(const OdlNode& archiveMetadata) {
+    const ReadResult<BoundingCoordinates> box = ReadBoundingCoordinates(archiveMetadata);
+    if (!box) return ReadResult<Footprint>::Failure(box.reason());
+    return BoundingRectangleFootprint(box->west, box->north, box->east, box->south);
 }
 
 }  // namespace tervanta

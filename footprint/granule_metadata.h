@@ -14,8 +14,15 @@ namespace tervanta {
 // GROUP = GRINGPOINT.
 ReadResult<Footprint> GRingFootprint(const OdlNode& coreMetadata);
 
+// Degrees, as the metadata writes them.
+struct BoundingCoordinates {
+    double west = 0, north = 0, east = 0, south = 0;
+};
+
 // NORTHBOUNDINGCOORDINATE, SOUTHBOUNDINGCOORDINATE, EASTBOUNDINGCOORDINATE and
 // WESTBOUNDINGCOORDINATE.
+ReadResult<BoundingCoordinates> ReadBoundingCoordinates(const OdlNode& archiveMetadata);
+// The same, as a footprint.
 ReadResult<Footprint> BoundingRectangle(const OdlNode& archiveMetadata);
 
 }  // namespace tervanta

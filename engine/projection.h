@@ -1,0 +1,46 @@
+#pragma once
+
+// The three output projections, from the GCTP parameters of the parameter file: geographic
+// longitude/latitude in degrees, Albers Equal Area on the GRS 1980 ellipsoid and sinusoidal on a
+// sphere. Forward takes degrees to projection units; Inverse takes them back.
+
+#include <array>
+#include <optional>
+
+namespace tervanta {
+
+enum class ProjectionKind { Geographic, Albers, Sinusoidal };
+
+struct MapPoint {
+    double x = 0, y = 0;
+};
+
+class MapProjection {
+public:
+    // Albers: standard parallels param[2] and param[3], central meridian param[4], latitude of
+    // origin param[5], false easting and northing param[6] and param[7]. Sinusoidal: sphere
+    // radius param[0] (6 370 997 m when 0), central meridian param[4], false easting and northing
+    // param[6] and param[7]. nullopt with standard parallels that give no cone.
+    static std::optional<MapProjection> Create(ProjectionKind kind, const std::array<double, 15>& param);
+
+    ProjectionKind Kind() const { return kind_; }
+    // For geographic output, longitudes are taken within 180 degrees of this one, so that a box
+    // across the antimeridian stays in one piece.
+    void SetCentreLongitude(double longitude) { centreLongitude_ = longitude; }
+
+    MapPoint Forward(double longitude, double latitude) const;
+    MapPoint Inverse(double x, double y) const;  // longitude as x, latitude as y
+
+    double standardParallel1 = 0, standardParallel2 = 0, centralMeridian = 0, latitudeOfOrigin = 0;
+    double falseEasting = 0, falseNorthing = 0, sphereRadius = 0;
+
+private:
+    double Authalic(double sinLatitude) const;  // Snyder's q
+
+    ProjectionKind kind_ = ProjectionKind::Geographic;
+    double centreLongitude_ = 0;
+    // Albers' constants.
+    double n_ = 0, c_ = 0, rho0_ = 0;
+};
+
+}  // namespace tervanta

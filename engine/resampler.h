@@ -1,0 +1,69 @@
+#pragma once
+
+// Which input pixel each output pixel takes: the one whose centre lies nearest on the ground to
+// the output pixel's centre, among the pixels of every scan whose footprint covers that centre.
+// Found once per granule and shared by every band. Knows neither HDF nor GeoTIFF.
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/geolocation.h"
+#include "engine/output_grid.h"
+#include "engine/projection.h"
+
+namespace tervanta {
+
+// An output pixel that no scan covers.
+constexpr std::uint32_t kNoInput = 0xFFFFFFFF;
+
+// An entry of the map: the input pixel's index (row * columns + column, rows counted over every
+// scan) or kNoInput, in the low 32 bits, above them its distance.
+inline std::uint32_t InputPixel(std::uint64_t entry) { return static_cast<std::uint32_t>(entry); }
+
+// Leaves new elements uninitialised, so that a large map's pages are first touched, and zeroed by
+// the system, on the threads that fill it rather than on one.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using NearestMap = std::vector<std::uint64_t, UninitialisedAllocator<std::uint64_t>>;
+
+class SwathResampler {
+public:
+    SwathResampler(const SwathGeolocation& geolocation, const MapProjection& projection, const RasterGrid& grid);
+
+    // For output rows firstRow to firstRow + rows - 1, row-major, each pixel's entry, found by up
+    // to `threads` threads.
+    void MapRows(std::uint32_t firstRow, std::uint32_t rows, unsigned threads, NearestMap& map);
+
+private:
+    struct ScanRange {
+        double top = 0, bottom = 0;  // output rows the scan's footprint spans
+    };
+    struct ScanBuffers;
+    void FindScanRanges(unsigned threads);
+    class OutputCentres;
+    void ProjectScan(std::uint32_t scan, ScanBuffers& buffers) const;
+    void MapScan(std::uint32_t scan, std::uint32_t firstRow, std::uint32_t rows, const OutputCentres& centres,
+                 ScanBuffers& buffers, NearestMap& nearest) const;
+
+    const SwathGeolocation& geolocation_;
+    const MapProjection& projection_;
+    RasterGrid grid_;
+    std::vector<ScanRange> scanRanges_;  // found for the first strip short of the whole grid
+};
+
+}  // namespace tervanta

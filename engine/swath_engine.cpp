@@ -1,0 +1,273 @@
+#include "engine/swath_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "batch/ascii_text.h"
+#include "batch/batch_job.h"
+#include "batch/output_names.h"
+#include "engine/output_files.h"
+#include "engine/output_grid.h"
+#include "engine/parallel_for.h"
+#include "engine/resampler.h"
+#include "engine/swath_input.h"
+#include "engine/swath_parameters.h"
+#include "engine/utf8_path.h"
+#include "footprint/file_footprint.h"
+
+namespace tervanta {
+namespace {
+
+// The nearest-pixel map of this many output pixels (8 bytes each while it is found) is built at
+// a time; a larger output is mapped in strips of rows.
+constexpr std::size_t kStripPixels = std::size_t{16} << 20;
+constexpr std::uint32_t kBlockRows = 16;  // rows gathered and written by one work item
+
+GridCrs CrsOf(const MapProjection& projection) {
+    GridCrs crs;
+    crs.kind = projection.Kind() == ProjectionKind::Albers       ? GridCrs::Kind::Albers
+               : projection.Kind() == ProjectionKind::Sinusoidal ? GridCrs::Kind::Sinusoidal
+                                                                 : GridCrs::Kind::Geographic;
+    crs.standardParallel1 = projection.standardParallel1;
+    crs.standardParallel2 = projection.standardParallel2;
+    crs.centralMeridian = projection.centralMeridian;
+    crs.latitudeOfOrigin = projection.latitudeOfOrigin;
+    crs.falseEasting = projection.falseEasting;
+    crs.falseNorthing = projection.falseNorthing;
+    crs.sphereRadius = projection.sphereRadius;
+    return crs;
+}
+
+// The pixel size Tervanta's product table picks for data of this resolution: its resolution
+// list holds 250 m, 500 m and 1 km (or their degrees) in that order.
+double DefaultPixelSize(ProjectionKind kind, std::uint32_t factor) {
+    const Projection projection = kind == ProjectionKind::Albers       ? Projection::Albers
+                                  : kind == ProjectionKind::Sinusoidal ? Projection::Sinusoidal
+                                                                       : Projection::Geographic;
+    const std::size_t entry = factor == 4 ? 0 : factor == 2 ? 1 : 2;
+    return DecimalNumber(FindProjection(projection).resolutions[entry]).value_or(0);
+}
+
+template <typename T>
+void PutFill(double fill, std::vector<std::uint8_t>& bytes) {
+    const T value = static_cast<T>(fill);
+    bytes.resize(sizeof(T));
+    std::memcpy(bytes.data(), &value, sizeof(T));
+}
+
+std::vector<std::uint8_t> FillBytes(SampleType type, double fill) {
+    std::vector<std::uint8_t> bytes;
+    switch (type) {
+        case SampleType::UInt8:
+            PutFill<std::uint8_t>(fill, bytes);
+            break;
+        case SampleType::Int8:
+            PutFill<std::int8_t>(fill, bytes);
+            break;
+        case SampleType::UInt16:
+            PutFill<std::uint16_t>(fill, bytes);
+            break;
+        case SampleType::Int16:
+            PutFill<std::int16_t>(fill, bytes);
+            break;
+        case SampleType::UInt32:
+            PutFill<std::uint32_t>(fill, bytes);
+            break;
+        case SampleType::Int32:
+            PutFill<std::int32_t>(fill, bytes);
+            break;
+        case SampleType::Float32:
+            PutFill<float>(fill, bytes);
+            break;
+        case SampleType::Float64:
+            PutFill<double>(fill, bytes);
+            break;
+    }
+    return bytes;
+}
+
+// Output pixels take their input pixel's sample, or the fill.
+template <std::size_t Size>
+void GatherSamples(std::span<const std::uint64_t> map, const std::uint8_t* band, const std::uint8_t* fill,
+                   std::uint8_t* out) {
+    for (const std::uint64_t entry : map) {
+        const std::uint32_t index = InputPixel(entry);
+        std::memcpy(out, index == kNoInput ? fill : band + std::size_t{index} * Size, Size);
+        out += Size;
+    }
+}
+
+void Gather(std::size_t size, std::span<const std::uint64_t> map, const std::uint8_t* band, const std::uint8_t* fill,
+            std::uint8_t* out) {
+    switch (size) {
+        case 1:
+            return GatherSamples<1>(map, band, fill, out);
+        case 2:
+            return GatherSamples<2>(map, band, fill, out);
+        case 4:
+            return GatherSamples<4>(map, band, fill, out);
+        default:
+            return GatherSamples<8>(map, band, fill, out);
+    }
+}
+
+struct Output {
+    std::size_t file;
+    std::uint32_t band;
+};
+
+// The files of a run and, for each selected band, the files and planes it goes to.
+struct Outputs {
+    OutputFiles files;
+    std::vector<std::vector<Output>> of;
+    std::vector<std::string> bandPaths;
+};
+
+std::string CreateOutputs(const SwathRun& run, const SwathParameters& parameters, const SwathInput& input,
+                          const RasterGrid& grid, const GridCrs& crs, Outputs& outputs) {
+    const std::size_t bandCount = std::max<std::size_t>(input.bands.size(), 1);
+    outputs.of.resize(bandCount);
+    if (!run.stack || run.keepBands) {
+        for (std::size_t k = 0; k < bandCount; ++k) {
+            std::string& path = outputs.bandPaths.emplace_back();
+            AssignBandFilePath(path, parameters.outputBase, parameters.sdsName,
+                               input.bands.empty() ? std::nullopt : std::optional<int>(input.bands[k]));
+            const std::string reason = outputs.files.Add(PathFromUtf8(path), grid, crs, input.type, 1, input.fill);
+            if (!reason.empty()) return reason;
+            outputs.of[k].push_back({k, 0});
+        }
+    }
+    if (run.stack) {
+        const std::size_t stackFile = outputs.bandPaths.size();
+        const std::string reason =
+            outputs.files.Add(*run.stack, grid, crs, input.type, static_cast<std::uint32_t>(bandCount), input.fill);
+        if (!reason.empty()) return reason;
+        for (std::size_t k = 0; k < bandCount; ++k) outputs.of[k].push_back({stackFile, static_cast<std::uint32_t>(k)});
+    }
+    return {};
+}
+
+// What the run wrote, in one line.
+std::string WrittenLine(const SwathRun& run, const Outputs& outputs, const RasterGrid& grid) {
+    const std::size_t bandCount = outputs.of.size();
+    const std::vector<std::string>& bandPaths = outputs.bandPaths;
+    const std::string what = std::to_string(bandCount) + (bandCount == 1 ? " band" : " bands") + " of " +
+                             std::to_string(grid.width) + " x " + std::to_string(grid.height) + " pixels to ";
+    if (!run.stack) {
+        return "Wrote " + what +
+               (bandPaths.size() == 1 ? bandPaths.front() : std::to_string(bandPaths.size()) + " band files");
+    }
+    return "Wrote " + what + Utf8Text(*run.stack) +
+           (bandPaths.empty() ? "" : " and " + std::to_string(bandPaths.size()) + " band files");
+}
+
+// Reads the bands, finds each output pixel's input pixel a strip of rows at a time and writes
+// every band of the strip through that map.
+std::string Reproject(const SwathParameters& parameters, SwathInput& input, const MapProjection& projection,
+                      const RasterGrid& grid, unsigned threads, Outputs& outputs,
+                      const std::function<void(const std::string&)>& say) {
+    const std::size_t bandCount = outputs.of.size();
+    // The bands are read and inflated while the first strip's map is found, a quarter of the
+    // threads reading (inflating a band costs a small part of finding its pixels), so that the
+    // run never uses more threads than it was given; one thread does one after the other.
+    std::string readProblem;
+    const unsigned readers = threads > 1 ? (threads + 3) / 4 : 0;
+    if (readers == 0) readProblem = ReadSwathBands(parameters, input, 1);
+    std::jthread reader;
+    if (readers > 0) reader = std::jthread([&] { readProblem = ReadSwathBands(parameters, input, readers); });
+    SwathResampler resampler(*input.geolocation, projection, grid);
+    const std::size_t size = SizeOf(input.type);
+    const std::size_t bandBytes = std::size_t{input.rows} * input.columns * size;
+    const std::vector<std::uint8_t> fill = FillBytes(input.type, input.fill);
+    const std::uint32_t stripRows =
+        static_cast<std::uint32_t>(std::clamp<std::size_t>(kStripPixels / grid.width, kBlockRows, grid.height));
+    NearestMap map;
+    std::vector<std::vector<std::uint8_t>> blocks(threads);
+    std::mutex problemLock;
+    std::string problem;
+    for (std::uint32_t firstRow = 0; firstRow < grid.height && problem.empty(); firstRow += stripRows) {
+        const std::uint32_t rows = std::min(stripRows, grid.height - firstRow);
+        resampler.MapRows(firstRow, rows, reader.joinable() ? threads - readers : threads, map);
+        if (reader.joinable()) reader.join();
+        if (!readProblem.empty()) return readProblem;
+        const std::size_t blockCount = (rows + kBlockRows - 1) / kBlockRows;
+        ParallelFor(blockCount * bandCount, threads, [&](std::size_t item, unsigned worker) {
+            const std::size_t k = item % bandCount;
+            const std::uint32_t blockRow = static_cast<std::uint32_t>(item / bandCount) * kBlockRows;
+            const std::uint32_t blockRows = std::min(kBlockRows, rows - blockRow);
+            const std::span<const std::uint64_t> blockMap(map.data() + std::size_t{blockRow} * grid.width,
+                                                          std::size_t{blockRows} * grid.width);
+            std::vector<std::uint8_t>& block = blocks[worker];
+            block.resize(blockMap.size() * size);
+            Gather(size, blockMap, input.samples.data() + k * bandBytes, fill.data(), block.data());
+            for (const Output& output : outputs.of[k]) {
+                const std::string reason =
+                    outputs.files.Writer(output.file).WriteRows(output.band, firstRow + blockRow, blockRows, block);
+                if (!reason.empty()) {
+                    const std::lock_guard lock(problemLock);
+                    if (problem.empty()) problem = reason;
+                }
+            }
+        });
+        if (grid.height > stripRows) {
+            say("Reprojected " + std::to_string(firstRow + rows) + " of " + std::to_string(grid.height) + " rows");
+        }
+    }
+    return problem;
+}
+
+}  // namespace
+
+std::string RunSwathEngine(const SwathRun& run, const std::function<void(const std::string&)>& say) {
+    const ParameterReading reading = ReadSwathParameters(run.parameterFile);
+    if (!reading.parameters) return reading.error;
+    const SwathParameters& parameters = *reading.parameters;
+    const unsigned threads = std::max(run.threads, 1u);
+
+    say("Reading " + parameters.sdsName + " of " + parameters.inputFile);
+    InputReading inputReading = ReadSwathInput(parameters, threads);
+    if (!inputReading.input) return inputReading.error;
+    SwathInput& input = *inputReading.input;
+
+    if (!parameters.aoi && !input.boundingBox) {
+        return parameters.inputFile + ": error reading BOUNDING COORDS from metadata (" + input.boundingBoxProblem +
+               "); give the area of interest's corners instead";
+    }
+    const LonLatBox box = parameters.aoi ? *parameters.aoi : *input.boundingBox;
+    std::optional<MapProjection> projection =
+        MapProjection::Create(parameters.projection, parameters.projectionParameters);
+    if (!projection) {
+        return Utf8Text(run.parameterFile) +
+               ": OUTPUT_PROJECTION_PARAMETER gives standard parallels that define no cone";
+    }
+    const double east = box.east < box.west ? box.east + 360 : box.east;
+    projection->SetCentreLongitude((box.west + east) / 2);
+    const double pixelSize = parameters.pixelSize.value_or(DefaultPixelSize(parameters.projection, input.factor));
+    const RasterGrid grid = GridOver(*projection, box, pixelSize);
+    if (grid.width == 0 || grid.height == 0) {
+        return Utf8Text(run.parameterFile) + ": the area of interest is less than a pixel of " +
+               std::to_string(pixelSize) + " across";
+    }
+
+    Outputs outputs;
+    if (std::string reason = CreateOutputs(run, parameters, input, grid, CrsOf(*projection), outputs);
+        !reason.empty()) {
+        return reason;
+    }
+    const std::size_t bandCount = outputs.of.size();
+    say("Reprojecting " + std::to_string(bandCount) + (bandCount == 1 ? " band" : " bands") + " onto " +
+        std::to_string(grid.width) + " x " + std::to_string(grid.height) + " pixels");
+    if (std::string reason = Reproject(parameters, input, *projection, grid, threads, outputs, say); !reason.empty()) {
+        return reason;
+    }
+    if (const std::string reason = outputs.files.Commit(); !reason.empty()) return reason;
+
+    for (const std::string& path : outputs.bandPaths) say("Wrote " + path);
+    say(WrittenLine(run, outputs, grid));
+    return {};
+}
+
+}  // namespace tervanta

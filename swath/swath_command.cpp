@@ -1,0 +1,70 @@
+#include "swath/swath_command.h"
+
+#include <charconv>
+#include <thread>
+
+#include "engine/swath_engine.h"
+#include "footprint/file_footprint.h"
+
+namespace tervanta {
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: tervanta-swath -pf=PARAMETER_FILE [-stack=OUT.tif] [-keep-bands] [-threads=N]\n"
+    "  -pf=FILE       the parameter file of one granule, as Tervanta writes it\n"
+    "  -stack=FILE    the selected bands as one multi-band GeoTIFF, in the band mask's order,\n"
+    "                 instead of one GeoTIFF a band\n"
+    "  -keep-bands    with -stack, the band files too\n"
+    "  -threads=N     threads to use (every core by default)\n";
+
+bool TakeValue(std::string_view argument, std::string_view option, std::string_view& value) {
+    if (!argument.starts_with(option)) return false;
+    value = argument.substr(option.size());
+    return true;
+}
+
+}  // namespace
+
+int RunSwathCommand(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
+    SwathRun run;
+    run.threads = std::max(std::thread::hardware_concurrency(), 1u);
+    bool haveParameters = false;
+    for (const std::string_view argument : arguments) {
+        std::string_view value;
+        if (TakeValue(argument, "-pf=", value) && !value.empty()) {
+            run.parameterFile = PathFromUtf8(value);
+            haveParameters = true;
+        } else if (TakeValue(argument, "-stack=", value) && !value.empty()) {
+            run.stack = PathFromUtf8(value);
+        } else if (argument == "-keep-bands") {
+            run.keepBands = true;
+        } else if (TakeValue(argument, "-threads=", value)) {
+            unsigned threads = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), threads);
+            if (error != std::errc() || end != value.data() + value.size() || threads == 0) {
+                err << "tervanta-swath: -threads= takes a whole number of threads above 0, not \"" << value << "\"\n"
+                    << kUsage;
+                return 2;
+            }
+            run.threads = threads;
+        } else if (argument == "-h" || argument == "--help") {
+            out << kUsage;
+            return 0;
+        } else {
+            err << "tervanta-swath: unknown argument \"" << argument << "\"\n" << kUsage;
+            return 2;
+        }
+    }
+    if (!haveParameters) {
+        err << "tervanta-swath: -pf= names no parameter file\n" << kUsage;
+        return 2;
+    }
+    const std::string problem = RunSwathEngine(run, [&](const std::string& line) { out << line << std::endl; });
+    if (!problem.empty()) {
+        err << problem << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace tervanta

@@ -1,0 +1,87 @@
+#include "engine/geolocation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "synthetic_swath.h"
+
+namespace tervanta {
+namespace {
+
+double Distance(const Ecef& a, const Ecef& b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+struct InterpolationCase {
+    const char* name;
+    std::uint32_t factor;
+    double firstScanAngle;  // degrees: nadir, or the swath's edge where pixels stretch fastest
+    double tolerance;       // metres
+};
+
+class GeolocationTest : public testing::TestWithParam<InterpolationCase> {};
+
+// Every pixel centre of every scan, and the footprint's border half a pixel beyond the scan's
+// first and last rows and columns, against the geometry itself.
+TEST_P(GeolocationTest, FinerPixelsLieWhereTheScanGeometryPutsThem) {
+    const InterpolationCase& c = GetParam();
+    SyntheticSwath swath;
+    swath.firstScanAngle = c.firstScanAngle;
+    const SwathGeolocation geolocation = swath.Geolocation(c.factor);
+    ASSERT_EQ(geolocation.ScanRows(), 10 * c.factor);
+    ASSERT_EQ(geolocation.Columns(), swath.columns * c.factor);
+    std::vector<Ecef> points;
+    double worst = 0;
+    const std::uint32_t width = geolocation.Columns() + 2;
+    for (std::uint32_t scan = 0; scan < swath.scans; ++scan) {
+        geolocation.ExtendedScan(scan, points);
+        ASSERT_EQ(points.size(), (geolocation.ScanRows() + 2) * width);
+        for (std::uint32_t row = 0; row < geolocation.ScanRows(); ++row) {
+            for (std::uint32_t column = 0; column < geolocation.Columns(); ++column) {
+                const Ecef truth = swath.PixelCentre(c.factor, scan * geolocation.ScanRows() + row, column);
+                worst = std::max(worst, Distance(points[(row + 1) * width + column + 1], truth));
+            }
+        }
+        // Half a pixel before the first row, in the scan's middle column.
+        const std::uint32_t middle = geolocation.Columns() / 2;
+        const double offset = (c.factor - 1) / 2.0;
+        const Ecef border = swath.Position(scan, (-0.5 - offset) / c.factor, static_cast<double>(middle) / c.factor);
+        EXPECT_LT(Distance(points[middle + 1], border), c.tolerance);
+    }
+    EXPECT_LT(worst, c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, GeolocationTest,
+                         testing::Values(InterpolationCase{"Nadir1km", 1, -1.6, 0.5},
+                                         InterpolationCase{"Nadir500m", 2, -1.6, 2},
+                                         InterpolationCase{"Nadir250m", 4, -1.6, 2},
+                                         InterpolationCase{"Edge500m", 2, 51.5, 10},
+                                         InterpolationCase{"Edge250m", 4, 51.5, 10}),
+                         [](const testing::TestParamInfo<InterpolationCase>& info) { return info.param.name; });
+
+TEST(GeolocationTest, PositionsSurviveTheAntimeridianAndThePole) {
+    for (const auto& [lon, lat] : {std::pair{179.9995, 10.0}, {-179.9995, 10.0}, {45.0, 89.9999}, {-120.0, -89.9999}}) {
+        double longitude = 0, latitude = 0;
+        LonLatOf(EcefOf(lon, lat), longitude, latitude);
+        EXPECT_NEAR(longitude, lon, 1e-9);
+        EXPECT_NEAR(latitude, lat, 1e-9);
+    }
+    // Midway between two points either side of the antimeridian lies on it, not at 0 degrees.
+    const Ecef a = EcefOf(179.99, 0), b = EcefOf(-179.99, 0);
+    double longitude = 0, latitude = 0;
+    LonLatOf({(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2}, longitude, latitude);
+    EXPECT_NEAR(std::abs(longitude), 180, 1e-9);
+}
+
+TEST(GeolocationTest, AnUnknownPositionStaysUnknown) {
+    std::vector<float> lat(10 * 5, 50), lon(10 * 5, 30);
+    lat[5 + 1] = -999;
+    const SwathGeolocation geolocation(lat, lon, 10, 5, 1);
+    std::vector<Ecef> points;
+    geolocation.ExtendedScan(0, points);
+    EXPECT_TRUE(std::isnan(points[2 * 7 + 2].x));   // pixel (1, 1)
+    EXPECT_FALSE(std::isnan(points[2 * 7 + 1].x));  // pixel (1, 0)
+    EXPECT_FALSE(std::isnan(points[1 * 7 + 2].x));  // pixel (0, 1)
+}
+
+}  // namespace
+}  // namespace tervanta

@@ -1,0 +1,69 @@
+#include "engine/output_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tervanta {
+namespace {
+
+struct GridCase {
+    const char* name;
+    ProjectionKind kind;
+    std::array<double, 15> parameters;
+    LonLatBox box;
+    double pixelSize;
+    RasterGrid expected;
+};
+
+class OutputGridTest : public testing::TestWithParam<GridCase> {};
+
+// Widths, heights and origins as swath2grid gave them.
+TEST_P(OutputGridTest, IsTheGridSwath2gridWrites) {
+    const GridCase& c = GetParam();
+    const RasterGrid grid = GridOver(*MapProjection::Create(c.kind, c.parameters), c.box, c.pixelSize);
+    EXPECT_EQ(grid.width, c.expected.width);
+    EXPECT_EQ(grid.height, c.expected.height);
+    EXPECT_NEAR(grid.originX, c.expected.originX, 1e-3);
+    EXPECT_NEAR(grid.originY, c.expected.originY, 1e-3);
+    EXPECT_EQ(grid.pixelSize, c.pixelSize);
+}
+
+constexpr std::array<double, 15> kAlbers{0, 0, 52, 64, 45, 0, 8500000, 0};
+
+INSTANTIATE_TEST_SUITE_P(MeasuredRuns, OutputGridTest,
+                         testing::Values(
+                             // The edges' 6 points, not the corners alone, give the origin.
+                             GridCase{"Albers1000m",
+                                      ProjectionKind::Albers,
+                                      kAlbers,
+                                      {25, 60, 65, 50},
+                                      1000,
+                                      {2837, 1270, 7081742.692, 6264400.632, 1000}},
+                             // 2662.4999...: rounded to nearest, from the attributes' own doubles.
+                             GridCase{"GeographicBoundingCoordinates",
+                                      ProjectionKind::Geographic,
+                                      {},
+                                      {29.400000000000006, 60, 50.69999999999999, 50},
+                                      0.008,
+                                      {2662, 1250, 29.400000000000006, 60, 0.008}},
+                             GridCase{"GeographicRoundsUp",
+                                      ProjectionKind::Geographic,
+                                      {},
+                                      {10, 5, 10.0107, 4.9893},
+                                      0.002,
+                                      {5, 5, 10, 5, 0.002}}),
+                         [](const testing::TestParamInfo<GridCase>& info) { return info.param.name; });
+
+TEST(OutputGridTest, SinusoidalBoxIsBoundedByItsOutermostCorners) {
+    const MapProjection projection = *MapProjection::Create(ProjectionKind::Sinusoidal, {6370997});
+    const RasterGrid grid = GridOver(projection, {10, 40, 20, 30}, 1000);
+    // x = R * longitude * cos(latitude): the west edge reaches furthest west at its north end,
+    // the east edge furthest east at its south end.
+    EXPECT_NEAR(grid.originX, projection.Forward(10, 40).x, 1e-6);
+    EXPECT_NEAR(grid.originY, projection.Forward(10, 40).y, 1e-6);
+    EXPECT_EQ(grid.width, std::round((projection.Forward(20, 30).x - projection.Forward(10, 40).x) / 1000));
+}
+
+}  // namespace
+}  // namespace tervanta

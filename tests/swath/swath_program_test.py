@@ -1,0 +1,271 @@
+#!/usr/bin/python3
+"""tervanta-swath end to end on synthetic granules with MODIS's scan geometry: its GeoTIFFs, as
+GDAL reads them, hold the input pixel truly nearest to each output pixel's centre (judged by
+the brute-force reference), name their bands as swath2grid does, stack them in the band mask's
+order, declare the fill as nodata, and a bad input leaves an error naming the file and nothing
+under an output name.
+
+Usage: swath_program_test.py TEST_CLASS TERVANTA_SWATH [EMULATOR...]
+"""
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+from osgeo import gdal, osr
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "engine"))
+import modis_granules  # noqa: E402
+
+gdal.UseExceptions()
+
+PROGRAM = None  # the command that runs tervanta-swath
+SCANS = 8       # 80 km along track: every scan angle, the bow-tie included, in little time
+ALBERS = "+proj=aea +lat_1=52 +lat_2=64 +lat_0=0 +lon_0=45 +x_0=8500000 +y_0=0 +ellps=GRS80"
+SINUSOIDAL = "+proj=sinu +lon_0=0 +R=6370997"
+
+
+def reference_figures(*args, **kwargs):
+    """The brute-force reference's figures; needs SciPy."""
+    import nearest_reference
+    return nearest_reference.compare(*args, **kwargs)
+
+
+class SwathFixture(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="tervanta swath ")
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def granule(self, product="MOD021KM", **options):
+        return modis_granules.write_pair(self.folder, product=product, scans=SCANS, **options)
+
+    def run_swath(self, parameter_file, *options):
+        return subprocess.run(PROGRAM + ["-pf=" + parameter_file, *options], capture_output=True, text=True,
+                              timeout=300)
+
+    def written(self):
+        return sorted(os.path.basename(p) for p in glob.glob(os.path.join(self.folder, "*.tif")))
+
+    def assert_ran(self, result):
+        self.assertEqual(result.returncode, 0, result.stderr)
+
+
+class ReprojectsEveryProduct(SwathFixture):
+    """Every product, resolution and projection, against the reference."""
+
+    CASES = [
+        # product, projection, pixel size, AOI (west, north, east, south), band mask
+        ("MOD021KM", "GEO", None, None, None),
+        ("MYD021KM", "ALBERS", "1000", (8, 46, 32, 44), "1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 1"),
+        ("MOD02HKM", "SNSOID", None, (10, 45.6, 30, 44.4), None),
+        ("MOD02QKM", "ALBERS", None, (15, 45.4, 25, 44.6), None),
+        ("MYD14", "GEO", "0.008", (5, 46, 35, 44), None),
+    ]
+
+    def test_each_output_pixel_holds_the_input_pixel_nearest_its_centre(self):
+        try:
+            import scipy  # noqa: F401
+        except ImportError:
+            self.skipTest("the reference needs SciPy (python3-scipy)")
+        for product, projection, pixel_size, aoi, bands in self.CASES:
+            with self.subTest(product=product, projection=projection):
+                pair = self.granule(product)
+                prm = modis_granules.write_parameter_file(pair, projection=projection, pixel_size=pixel_size,
+                                                          aoi=aoi, bands=bands)
+                stack = os.path.join(self.folder, product + ".tif")
+                self.assert_ran(self.run_swath(prm, "-stack=" + stack))
+                selected = None if bands is None else [b for b, flag in enumerate(bands.split()) if flag == "1"]
+                figures = reference_figures(stack, pair.granule, bands=selected)
+                print("%s %s: %s" % (product, projection, "; ".join(figures.lines())))
+                self.assertGreater(figures.covered, 10000)
+                self.assertGreaterEqual(figures.right, 0.999)
+                if figures.bow_tie:
+                    self.assertGreaterEqual(figures.right_in_bow_tie, 0.999)
+                self.assertLessEqual(figures.fill_inside, 0.001)
+                self.assertLessEqual(figures.not_fill_outside, 0.001 * figures.covered)
+                os.remove(stack)
+
+
+class NamesAndStacksBands(SwathFixture):
+    """swath2grid's band file names, the stack's plane order, the data type, nodata and CRS."""
+
+    MASK = "1 0 1 1 0 0 0 0 0 0 0 0 0 0 0 1"
+    BANDS = [0, 2, 3, 15]
+
+    def setUp(self):
+        super().setUp()
+        self.pair = self.granule("MOD021KM")
+        self.prm = modis_granules.write_parameter_file(self.pair, projection="ALBERS", aoi=(10, 46, 30, 44),
+                                                       bands=self.MASK)
+        self.base = os.path.join(self.folder, "A2010183_res")
+
+    def test_band_files_are_named_as_swath2grid_names_them(self):
+        result = self.run_swath(self.prm)
+        self.assert_ran(result)
+        names = ["A2010183_res_EV_1KM_Emissive_b%d.tif" % b for b in self.BANDS]
+        self.assertEqual(self.written(), sorted(names))
+        last = result.stdout.splitlines()[-1]
+        self.assertRegex(last, r"^Wrote 4 bands of \d+ x \d+ pixels to 4 band files$")
+        for name in names:
+            self.assertIn("Wrote " + os.path.join(self.folder, name), result.stdout)
+            dataset = gdal.Open(os.path.join(self.folder, name))
+            self.assertEqual(dataset.RasterCount, 1)
+            band = dataset.GetRasterBand(1)
+            self.assertEqual(gdal.GetDataTypeName(band.DataType), "UInt16")
+            self.assertEqual(band.GetNoDataValue(), 65535)
+
+    def test_the_stack_holds_the_selected_bands_in_mask_order_and_the_band_files_only_when_kept(self):
+        stack = self.base + ".tif"
+        result = self.run_swath(self.prm, "-stack=" + stack)
+        self.assert_ran(result)
+        self.assertEqual(self.written(), ["A2010183_res.tif"])
+        self.assertRegex(result.stdout.splitlines()[-1], r"^Wrote 4 bands of \d+ x \d+ pixels to " + stack + "$")
+        dataset = gdal.Open(stack)
+        self.assertEqual(dataset.RasterCount, 4)
+        crs = osr.SpatialReference()
+        crs.ImportFromProj4(ALBERS)
+        self.assertTrue(osr.SpatialReference(dataset.GetProjection()).IsSame(crs))
+        planes = dataset.ReadAsArray().astype(int)
+        covered = planes[0] != 65535
+        self.assertTrue(covered.any())
+        # Band 0 holds the row; bands 3 and 15 the same longitude code plus their band number.
+        self.assertTrue((planes[0][covered] < SCANS * 10).all())
+        np.testing.assert_array_equal(planes[2][covered] - 3, planes[3][covered] - 15)
+
+        self.assert_ran(self.run_swath(self.prm, "-stack=" + stack, "-keep-bands"))
+        self.assertEqual(len(self.written()), 5)
+        for plane, band in zip(gdal.Open(stack).ReadAsArray(), self.BANDS):
+            kept = gdal.Open("%s_EV_1KM_Emissive_b%d.tif" % (self.base, band)).ReadAsArray()
+            np.testing.assert_array_equal(plane, kept)
+
+    def test_a_data_set_of_one_layer_gives_its_name_alone_and_keeps_bytes(self):
+        pair = self.granule("MOD14", key="A2010184.0520")
+        prm = modis_granules.write_parameter_file(pair, aoi=(10, 46, 30, 44), output_base=self.base + "2")
+        self.assert_ran(self.run_swath(prm))
+        dataset = gdal.Open(self.base + "2_fire_mask.tif")
+        band = dataset.GetRasterBand(1)
+        self.assertEqual(gdal.GetDataTypeName(band.DataType), "Byte")
+        self.assertEqual(band.GetNoDataValue(), 0)
+
+
+    def test_int16_and_float32_data_sets_keep_their_type_and_values(self):
+        # The MOD03's own 2-D data sets: "Height" int16 (300 x latitude) and "Latitude" float32.
+        for sds, type_name, nodata in [("Height", "Int16", -32767), ("Latitude", "Float32", -999)]:
+            with self.subTest(sds=sds):
+                prm = modis_granules.write_parameter_file(self.pair, input_filename=self.pair.geolocation, sds=sds,
+                                                          bands="1", aoi=(10, 46, 30, 44))
+                self.assert_ran(self.run_swath(prm))
+                dataset = gdal.Open("%s_%s.tif" % (self.base, sds))
+                band = dataset.GetRasterBand(1)
+                self.assertEqual(gdal.GetDataTypeName(band.DataType), type_name)
+                self.assertEqual(band.GetNoDataValue(), nodata)
+                values = band.ReadAsArray().astype(float)
+                covered = values != nodata
+                self.assertGreater(covered.sum(), 10000)
+                latitude = values / 300 if sds == "Height" else values
+                self.assertTrue(((latitude[covered] > 43.5) & (latitude[covered] < 46.5)).all())
+
+
+class FeatureLandsOnItsPixel(SwathFixture):
+    """A mark at a known latitude and longitude is in the pixel GDAL says holds that point."""
+
+    def test_the_pixel_holding_the_point_holds_the_mark(self):
+        truth = np.load(self.granule("MOD021KM").truth)
+        for row, frame, projection, pixel_size in [(35, 700, "GEO", "0.004"), (44, 1200, "ALBERS", "500"),
+                                                   (21, 90, "SNSOID", "500")]:
+            with self.subTest(projection=projection, row=row, frame=frame):
+                lat, lon = float(truth["latitude"][row, frame]), float(truth["longitude"][row, frame])
+                pair = self.granule("MOD021KM", feature=(lat, lon))
+                prm = modis_granules.write_parameter_file(pair, projection=projection, pixel_size=pixel_size,
+                                                          aoi=(lon - 2, lat + 1, lon + 2, lat - 1))
+                stack = os.path.join(self.folder, "feature.tif")
+                self.assert_ran(self.run_swath(prm, "-stack=" + stack))
+                dataset = gdal.Open(stack)
+                lon_lat, grid = osr.SpatialReference(), osr.SpatialReference(dataset.GetProjection())
+                lon_lat.ImportFromEPSG(4326)
+                for crs in (lon_lat, grid):
+                    crs.SetAxisMappingStrategy(osr.OAMS_TRADITIONAL_GIS_ORDER)
+                to_grid = osr.CoordinateTransformation(lon_lat, grid)
+                x, y, _ = to_grid.TransformPoint(lon, lat)
+                x0, px, _, y0, _, _ = dataset.GetGeoTransform()
+                column, line = int((x - x0) // px), int((y0 - y) // px)
+                planes = dataset.ReadAsArray()
+                self.assertEqual(list(planes[:, line, column]), [modis_granules.UINT16_FEATURE] * 16)
+
+
+class RefusesBadInput(SwathFixture):
+    """Each bad input: exit status 1, the file named, nothing under an output name."""
+
+    def assert_refused(self, prm, named, *why):
+        stack = os.path.join(self.folder, "A2010183_res.tif")
+        result = self.run_swath(prm, "-stack=" + stack, "-keep-bands")
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn(named, result.stderr)
+        for text in why:
+            self.assertIn(text, result.stderr)
+        self.assertEqual(self.written(), [])
+
+    def test_damaged_granules(self):
+        for damage, why in [("missing-data-set", ["EV_1KM_Emissive"]), ("geolocation-size", ["geolocation"]),
+                            ("cut-short", [])]:
+            with self.subTest(damage=damage):
+                pair = self.granule(damage=damage)
+                self.assert_refused(modis_granules.write_parameter_file(pair), pair.granule, *why)
+
+    def test_an_unsupported_compression(self):
+        for storage in sorted(modis_granules.UNSUPPORTED_FORMS):
+            with self.subTest(storage=storage):
+                pair = self.granule(storage=storage)
+                self.assert_refused(modis_granules.write_parameter_file(pair), pair.granule, "EV_1KM_Emissive")
+
+    def test_a_band_mask_longer_than_the_data_set(self):
+        pair = self.granule()
+        prm = modis_granules.write_parameter_file(pair, bands=" ".join(["1"] * 17))
+        self.assert_refused(prm, pair.granule, "17 entries", "16 bands")
+
+    def test_a_parameter_file_without_a_required_key(self):
+        pair = self.granule()
+        prm = modis_granules.write_parameter_file(pair)
+        with open(prm, "rb") as f:
+            lines = f.read().split(b"\r\n")
+        with open(prm, "wb") as f:
+            f.write(b"\r\n".join(line for line in lines if not line.startswith(b"OUTPUT_PROJECTION_NUMBER")))
+        self.assert_refused(prm, prm + ":", "OUTPUT_PROJECTION_NUMBER")
+
+    def test_a_granule_without_bounding_coordinates_needs_an_aoi(self):
+        from pyhdf.SD import SD, SDC
+        pair = self.granule()
+        bare = os.path.join(self.folder, "MOD021KM.A2010183.0520.061.bare.hdf")
+        granule = SD(bare, SDC.WRITE | SDC.CREATE | SDC.TRUNC)
+        data_set = granule.create("EV_1KM_Emissive", SDC.UINT16, (16, SCANS * 10, 1354))
+        data_set[:] = np.ones((16, SCANS * 10, 1354), dtype=np.uint16)
+        data_set.endaccess()
+        granule.end()
+        prm = modis_granules.write_parameter_file(pair, input_filename=bare)
+        self.assert_refused(prm, bare, "error reading BOUNDING COORDS from metadata")
+        centre = np.load(pair.truth)["centre"]
+        prm = modis_granules.write_parameter_file(pair, input_filename=bare,
+                                                  aoi=(centre[1] - 1, centre[0] + 1, centre[1] + 1, centre[0] - 1))
+        self.assert_ran(self.run_swath(prm))
+
+    def test_an_output_folder_that_does_not_exist(self):
+        pair = self.granule()
+        missing = os.path.join(self.folder, "missing")
+        prm = modis_granules.write_parameter_file(pair, output_base=os.path.join(missing, "A2010183_res"))
+        result = self.run_swath(prm)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(missing, result.stderr)
+        self.assertFalse(os.path.exists(missing))
+
+
+if __name__ == "__main__":
+    test_class = sys.argv.pop(1)
+    PROGRAM = sys.argv[2:] + [sys.argv[1]]
+    del sys.argv[1:]
+    sys.argv.append(test_class)
+    unittest.main(verbosity=2)
