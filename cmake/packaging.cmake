@@ -13,11 +13,12 @@ set(CPACK_PACKAGE_DESCRIPTION [[
 Tervanta pairs every MODIS granule in a folder (MOD02QKM, MOD02HKM,
 MOD021KM or MOD14, Terra or Aqua) with the MOD03 geolocation file of its
 acquisition time and writes one MRTSwath parameter file per granule and
-one script that reprojects them with swath2grid and stacks each granule's
-bands into one GeoTIFF with gdal_merge.py, for cmd, sh or a Slurm job
-array. It can also run that work itself, several granules at a time.
-It comes as a desktop tool, tervanta, and as a command for scripts,
-tervanta-batch.]])
+one script that reprojects them and stacks each granule's bands into one
+GeoTIFF, for cmd, sh or a Slurm job array: with its own engine,
+tervanta-swath, which needs no other tool, or with MRTSwath's swath2grid
+and GDAL's gdal_merge.py. It can also run that work itself, several
+granules at a time. It comes as a desktop tool, tervanta, and as a
+command for scripts, tervanta-batch.]])
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_VERBATIM_VARIABLES ON)
