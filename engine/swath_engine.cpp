@@ -21,6 +21,14 @@
 namespace tervanta {
 namespace {
 
+// The area of interest lies between its two longitudes and its two latitudes, whichever way round
+// they were typed, as Tervanta's map draws it and its runs leave granules out by it. Only a
+// granule's own bounding coordinates may run east across the antimeridian.
+LonLatBox BoxBetweenCorners(const LonLatBox& corners) {
+    return {std::min(corners.west, corners.east), std::max(corners.north, corners.south),
+            std::max(corners.west, corners.east), std::min(corners.north, corners.south)};
+}
+
 // The nearest-pixel map of this many output pixels (8 bytes each while it is found) is built at
 // a time; a larger output is mapped in strips of rows.
 constexpr std::size_t kStripPixels = std::size_t{16} << 20;
@@ -236,7 +244,7 @@ std::string RunSwathEngine(const SwathRun& run, const std::function<void(const s
         return parameters.inputFile + ": error reading BOUNDING COORDS from metadata (" + input.boundingBoxProblem +
                "); give the area of interest's corners instead";
     }
-    const LonLatBox box = parameters.aoi ? *parameters.aoi : *input.boundingBox;
+    const LonLatBox box = parameters.aoi ? BoxBetweenCorners(*parameters.aoi) : *input.boundingBox;
     std::optional<MapProjection> projection =
         MapProjection::Create(parameters.projection, parameters.projectionParameters);
     if (!projection) {

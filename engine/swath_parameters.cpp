@@ -184,9 +184,6 @@ ParameterReading ParseSwathParameters(std::string_view text, std::string_view fi
         return failure(seenOnLine[upperLeft ? kUpperLeft : kLowerRight],
                        "the area of interest needs both corners, and the other corner's line is missing");
     }
-    if (parameters.aoi && parameters.aoi->north <= parameters.aoi->south) {
-        return failure(seenOnLine[kLowerRight], "the lower right corner is not south of the upper left corner");
-    }
     return {std::move(parameters), {}};
 }
 

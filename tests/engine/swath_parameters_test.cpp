@@ -104,8 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"CornerNotANumber", 5, "OUTPUT_SPACE_UPPER_LEFT_CORNER (LONG LAT) =  25 6O", 0,
                 "/d/a.prm:5: OUTPUT_SPACE_UPPER_LEFT_CORNER (LONG LAT) holds \"25 6O\", not a longitude and a latitude "
                 "in degrees"},
-        BadFile{"CornersSwapped", 6, "OUTPUT_SPACE_LOWER_RIGHT_CORNER (LONG LAT) = 65 61", 0,
-                "/d/a.prm:6: the lower right corner is not south of the upper left corner"},
         BadFile{"BandMaskEntry", 3, "INPUT_SDS_NAME = EV_1KM_Emissive,1 ,2", 0,
                 "/d/a.prm:3: INPUT_SDS_NAME holds the band mask entry \"2\", not 0 or 1"},
         BadFile{"NoBandSelected", 3, "INPUT_SDS_NAME = EV_1KM_Emissive,0 ,0", 0,

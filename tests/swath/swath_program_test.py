@@ -198,6 +198,24 @@ class FeatureLandsOnItsPixel(SwathFixture):
                 self.assertEqual(list(planes[:, line, column]), [modis_granules.UINT16_FEATURE] * 16)
 
 
+class ReadsTheAoiAsTervantaDoes(SwathFixture):
+    """Corners typed the wrong way round name the box between them, as the window's map draws it
+    and the run leaves granules out by it."""
+
+    def test_corners_the_wrong_way_round_give_the_grid_of_the_box_between_them(self):
+        pair = self.granule("MOD021KM")
+        grids = []
+        for name, aoi in [("in-order", (10, 46, 30, 44)), ("swapped", (30, 44, 10, 46))]:
+            for projection, pixel_size in [("GEO", "0.008"), ("ALBERS", "1000")]:
+                prm = modis_granules.write_parameter_file(pair, projection=projection, pixel_size=pixel_size,
+                                                          aoi=aoi, bands="1")
+                stack = os.path.join(self.folder, "%s-%s.tif" % (name, projection))
+                self.assert_ran(self.run_swath(prm, "-stack=" + stack))
+                dataset = gdal.Open(stack)
+                grids.append((projection, dataset.RasterXSize, dataset.RasterYSize, dataset.GetGeoTransform()))
+        self.assertEqual(grids[:2], grids[2:])
+
+
 class RefusesBadInput(SwathFixture):
     """Each bad input: exit status 1, the file named, nothing under an output name."""
 
