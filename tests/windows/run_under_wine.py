@@ -19,6 +19,7 @@ import re
 import signal
 import subprocess
 import sys
+import threading
 
 # Wine keeps the low 8 bits of these Windows statuses (NTSTATUS), which are all Linux sees.
 KNOWN_STATUSES = {
@@ -37,16 +38,27 @@ def run(arguments, environment=None):
     """Runs wine with arguments, passing on what the program prints; returns its exit status."""
     environment = dict(environment or os.environ, WINEQT_FORCE_STDERR_LOGGING="1")
     program = subprocess.Popen(["wine", *arguments], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, env=environment)
+                               stderr=subprocess.PIPE, env=environment)
     printed = bytearray()
-    out = sys.stdout.buffer
-    while True:
-        chunk = program.stdout.read1(65536)
-        if not chunk:
-            break
-        printed += chunk
-        out.write(chunk)
-        out.flush()
+    lock = threading.Lock()
+
+    # Each stream goes on to its own, so that a caller reading the program's errors finds them there.
+    def pass_on(stream, out):
+        while True:
+            chunk = stream.read1(65536)
+            if not chunk:
+                break
+            with lock:
+                printed.extend(chunk)
+                out.write(chunk)
+                out.flush()
+
+    readers = [threading.Thread(target=pass_on, args=(program.stdout, sys.stdout.buffer)),
+               threading.Thread(target=pass_on, args=(program.stderr, sys.stderr.buffer))]
+    for reader in readers:
+        reader.start()
+    for reader in readers:
+        reader.join()
     status = program.wait()
     crash = CRASH.search(printed)
     if crash:
