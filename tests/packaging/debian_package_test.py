@@ -93,7 +93,7 @@ class InstalledDebianPackage(unittest.TestCase):
     def test_depends_names_the_package_of_every_linked_library(self):
         depends = run("dpkg-query", "-W", "-f=${Depends}", PACKAGE).stdout
         declared = {entry.split()[0] for entry in depends.split(", ")}
-        for program in ("/usr/bin/tervanta", "/usr/bin/tervanta-batch"):
+        for program in ("/usr/bin/tervanta", "/usr/bin/tervanta-batch", "/usr/bin/tervanta-swath"):
             # Only the program's own NEEDED entries: the libraries those pull in are their packages' concern.
             needed = re.findall(r"\(NEEDED\).*\[(.+)\]", run("readelf", "-d", program).stdout)
             linked = run("ldd", program).stdout
@@ -129,6 +129,14 @@ class InstalledDebianPackage(unittest.TestCase):
         options = set(re.findall(r"--[a-z][a-z-]*", run("tervanta-batch", "--help").stdout))
         self.assertIn("--product", options)
         self.assertEqual({option for option in options if option not in roff}, set())
+
+    def test_the_engine_is_installed_beside_the_batch_tool_with_its_man_page(self):
+        self.assertEqual(shutil.which("tervanta-swath"), "/usr/bin/tervanta-swath")
+        usage = run("tervanta-swath")
+        self.assertNotEqual(usage.returncode, 0)
+        self.assertIn("-pf=", usage.stdout + usage.stderr)
+        with gzip.open("/usr/share/man/man1/tervanta-swath.1.gz", "rt", encoding="utf-8") as page:
+            self.assertIn("tervanta-swath", page.read().replace("\\-", "-"))
 
 
     def test_copyright_names_the_map_data_and_its_licence(self):

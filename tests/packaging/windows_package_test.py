@@ -61,8 +61,8 @@ def msi_file():
 
 
 def expected_programs():
-    programs = ["tervanta-batch.exe"]
-    if os.path.isfile(os.path.join(WINDOWS_BUILD, "app", "tervanta.exe")):
+    programs = ["tervanta-batch.exe", "tervanta-swath.exe"]
+    if os.path.isfile(os.path.join(WINDOWS_BUILD, "bin", "tervanta.exe")):
         programs.append("tervanta.exe")
     return programs
 
