@@ -70,8 +70,12 @@ std::string ParameterFilePath(const BatchJob& job, std::size_t granule) {
 
 std::string StackPath(const BatchJob& job, std::size_t granule) { return job.granules[granule].outputBase + ".tif"; }
 
-std::string PartialStackPath(const BatchJob& job, std::size_t granule) {
-    return job.granules[granule].outputBase + ".partial.tif";
+std::string PartialStackPath(const BatchJob& job, std::size_t granule) { return PartialPath(StackPath(job, granule)); }
+
+std::string PartialPath(std::string_view path) {
+    constexpr std::string_view kTif = ".tif";
+    if (path.ends_with(kTif)) path.remove_suffix(kTif.size());
+    return std::string(path) + ".partial.tif";
 }
 
 void BandFilePaths(const BatchJob& job, std::size_t granule, std::vector<std::string>& paths) {

@@ -24,6 +24,9 @@ std::string StackPath(const BatchJob& job, std::size_t granule);
 // What gdal_merge.py writes before the stack is moved into place: output base + ".partial.tif".
 // It ends with ".tif" since gdal_merge.py picks its output format from the extension.
 std::string PartialStackPath(const BatchJob& job, std::size_t granule);
+// Where a GeoTIFF is written until it is whole, beside it: "A2010183_res.tif" gives
+// "A2010183_res.partial.tif".
+std::string PartialPath(std::string_view path);
 
 // What swath2grid writes for a band: output base, "_", the SDS name with each whitespace
 // character replaced by "_", then "_b" and the zero-based band unless the SDS has a single layer

@@ -29,6 +29,7 @@ void SetPath(ToolCall& call, std::size_t index, const char* option, const std::s
 void PlanReprojection(const BatchJob& job, const std::string& parameterFile, ToolCall& call) {
     call.launcher = Launcher::Program;
     call.sharesCores = false;
+    call.temporaries.clear();
     call.program.assign(job.mrtDir).append("swath2grid");
     SetPath(call, 0, "-pf=", parameterFile);
     call.arguments.resize(1);
@@ -53,6 +54,8 @@ void PlanEngineReprojection(const BatchJob& job, GranuleSteps& steps) {
         call.outputs.push_back(steps.partialStack);
     }
     call.arguments.resize(next);
+    call.temporaries.clear();
+    for (const std::string& output : call.outputs) call.temporaries.push_back(PartialPath(output));
 }
 
 void PlanStacking(const BatchJob& job, const std::string& output, const std::vector<std::string>& bandFiles,
@@ -68,6 +71,7 @@ void PlanStacking(const BatchJob& job, const std::string& output, const std::vec
     call.arguments[next].spacesBefore = 2;
     call.arguments.resize(next + 1);
     call.outputs.assign(1, output);
+    call.temporaries.clear();
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ struct ToolCall {
     std::optional<std::string> interpreter;
     std::vector<CallArgument> arguments;
     std::vector<std::string> outputs;  // what the call writes: incomplete when it is ended midway
+    // What the call writes under temporary names and renames itself once whole: left behind only
+    // by a call ended midway.
+    std::vector<std::string> temporaries;
 };
 
 enum class StepKind { Reprojection, Stacking };

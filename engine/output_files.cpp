@@ -2,14 +2,15 @@
 
 #include <system_error>
 
+#include "batch/output_names.h"
 #include "engine/utf8_path.h"
+#include "footprint/file_footprint.h"
 
 namespace tervanta {
 
+// Named as Tervanta's runs expect, so that they remove what a run ended midway left.
 std::filesystem::path TemporaryPath(const std::filesystem::path& path) {
-    std::filesystem::path temporary = path;
-    if (temporary.extension() == ".tif") temporary.replace_extension();
-    return temporary += ".partial.tif";
+    return PathFromUtf8(PartialPath(Utf8Text(path)));
 }
 
 OutputFiles::~OutputFiles() {

@@ -98,6 +98,7 @@ void GranuleRun::RemoveLeftovers() {
     QDir folder(workingFolder_);
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) folder.remove(name);
     RemoveFiles(steps_.reprojection.outputs);
+    RemoveFiles(steps_.reprojection.temporaries);
     if (steps_.stacking) RemoveFiles(steps_.stacking->outputs);
 }
 
@@ -132,6 +133,7 @@ void GranuleRun::CallEnded(bool succeeded, const QString& outcome) {
     if (ended) {
         // Ended midway: what the call wrote is incomplete. Its inputs, the parameter file among them, stay.
         RemoveFiles(Call().outputs);
+        RemoveFiles(Call().temporaries);
         if (interrupted_) {
             End(GranuleOutcome::Interrupted);
         } else {

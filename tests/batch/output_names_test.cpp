@@ -83,5 +83,14 @@ TEST(OutputNames, FollowTheOutputBaseAndSwath2gridsBandNaming) {
     EXPECT_EQ(paths, std::vector<std::string>{"D:\\modis\\A2010183_res_fire_mask.tif"});
 }
 
+// The stack's temporary name, and the engine's for every file it writes, keep ".tif" at the end.
+TEST(OutputNames, PartialFilesKeepTheTifExtension) {
+    BatchJob radiance = JobFor("MOD02QKM", "D:\\modis\\");
+    PrepareGranules(radiance, {"MOD02QKM.A2010183.0520.005.1.hdf", "MOD03.A2010183.0520.005.2.hdf"});
+    EXPECT_EQ(PartialStackPath(radiance, 0), "D:\\modis\\A2010183_res.partial.tif");
+    EXPECT_EQ(PartialPath("D:\\modis\\A2010183_res.partial.tif"), "D:\\modis\\A2010183_res.partial.partial.tif");
+    EXPECT_EQ(PartialPath("/d/stack"), "/d/stack.partial.tif");
+}
+
 }  // namespace
 }  // namespace tervanta

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+#include "batch/output_names.h"
 #include "batch/script_dialect.h"
 #include "batch/tool_folders.h"
 #include "tests/runner/run_fixture.h"
@@ -372,7 +373,7 @@ TEST_F(BatchRunnerTest, RerunRedoesAnUnfinishedGranuleFromTheStartAndRemovesItsS
     EXPECT_EQ(Read(StackFile(0)), "written by the tool stand-in\n");
 }
 
-TEST_F(BatchRunnerTest, TheEngineStacksInItsOwnCallWithItsShareOfTheCoresAndARerunSkipsItsGranules) {
+TEST_F(BatchRunnerTest, TheEngineStacksInItsOwnCallWithItsShareOfTheCoresAndARerunRedoesOnlyWhatItLeftUnfinished) {
     AddGranules(3);
     const auto engine = [this](BatchJob& job) {
         job.engine = ReprojectionEngine::Tervanta;
@@ -397,10 +398,16 @@ TEST_F(BatchRunnerTest, TheEngineStacksInItsOwnCallWithItsShareOfTheCoresAndARer
         EXPECT_EQ(call.environment.at("MRTDATADIR"), std::nullopt) << "the engine needs no MRTSwath data folder";
     }
 
+    // What an engine ended midway leaves under its temporary names goes when its granule is redone.
+    const std::string halfWritten = PartialPath(PartialStackFile(1));
+    std::ofstream(halfWritten) << "cut short\n";
+    std::filesystem::remove(StackFile(1));
     ForgetCalls();
     const RunRecord rerun = Run(CreateJob(engine), 2);
-    EXPECT_EQ(rerun.result.alreadyDone, 3u);
-    EXPECT_TRUE(Calls().empty());
+    EXPECT_FALSE(Exists(halfWritten));
+    EXPECT_TRUE(Exists(StackFile(1)));
+    EXPECT_EQ(rerun.result.alreadyDone, 2u);
+    EXPECT_EQ(Calls().size(), 1u);
     EXPECT_EQ(rerun.result.summary.toStdString(),
               "Finished: reprojected 3 of 3 granules, stacked 3 of 3. Nothing failed.");
 }
