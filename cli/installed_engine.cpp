@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "batch/tool_folders.h"
+#include "footprint/file_footprint.h"
 
 namespace tervanta {
 namespace {
@@ -18,23 +19,21 @@ constexpr char kPathSeparator = ':';
 constexpr std::string_view kProgramExtension;
 #endif
 
-fs::path FromUtf8(std::string_view text) { return fs::path(std::u8string(text.begin(), text.end())); }
-
 // The program's own file, or an empty path when it cannot be told.
 fs::path RunningProgram(std::string_view invokedAs) {
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (!error) return self;
-    const fs::path invoked = FromUtf8(invokedAs);
+    const fs::path invoked = PathFromUtf8(invokedAs);
     if (invoked.has_parent_path()) return fs::absolute(invoked, error);
     const char* path = std::getenv("PATH");
     std::string_view folders = path == nullptr ? std::string_view() : std::string_view(path);
     while (!folders.empty()) {
         const std::size_t end = folders.find(kPathSeparator);
-        const fs::path folder = FromUtf8(folders.substr(0, end));
+        const fs::path folder = PathFromUtf8(folders.substr(0, end));
         folders = end == std::string_view::npos ? std::string_view() : folders.substr(end + 1);
         for (const fs::path& candidate :
-             {folder / invoked, folder / (invoked.native() + FromUtf8(kProgramExtension).native())}) {
+             {folder / invoked, folder / (invoked.native() + PathFromUtf8(kProgramExtension).native())}) {
             if (fs::is_regular_file(candidate, error)) return fs::absolute(candidate, error);
         }
     }
@@ -44,9 +43,7 @@ fs::path RunningProgram(std::string_view invokedAs) {
 }  // namespace
 
 std::string EngineBesideProgram(std::string_view invokedAs) {
-    const fs::path engine = RunningProgram(invokedAs).parent_path() / FromUtf8(kEngineProgram);
-    const std::u8string text = engine.u8string();
-    return std::string(text.begin(), text.end());
+    return Utf8Text(RunningProgram(invokedAs).parent_path() / PathFromUtf8(kEngineProgram));
 }
 
 }  // namespace tervanta

@@ -6,7 +6,7 @@
 namespace tervanta {
 namespace {
 
-// GeoKey and code numbers of the GeoTIFF format specification.
+// GeoKey and code numbers as GeoTIFF's format documentation numbers them.
 enum GeoKey : std::uint16_t {
     GTModelType = 1024,
     GTRasterType = 1025,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/geotiff_keys.h"
+#include "footprint/file_footprint.h"
 
 namespace tervanta {
 namespace {
@@ -112,11 +113,6 @@ std::string NumberText(double value) {
     return std::string(text, end);
 }
 
-std::string PathText(const std::filesystem::path& path) {
-    const auto utf8 = path.u8string();
-    return std::string(utf8.begin(), utf8.end());
-}
-
 std::FILE* OpenForWriting(const std::filesystem::path& path) {
 #ifdef _WIN32
     return _wfopen(path.c_str(), L"wb");
@@ -143,7 +139,7 @@ class GeoTiffWriter::File {
 public:
     File(std::filesystem::path path, const RasterGrid& grid, SampleType type, std::uint32_t bands)
         : path_(std::move(path)),
-          name_(PathText(path_)),
+          name_(Utf8Text(path_)),
           grid_(grid),
           type_(type),
           bands_(bands),
@@ -366,7 +362,7 @@ GeoTiffWriter::~GeoTiffWriter() = default;
 
 std::string GeoTiffWriter::Create(const std::filesystem::path& path, const RasterGrid& grid, const GridCrs& crs,
                                   SampleType type, std::uint32_t bands, std::optional<double> nodata) {
-    const std::string name = PathText(path);
+    const std::string name = Utf8Text(path);
     if (file_) return "Cannot create " + name + ": this writer still has " + file_->Name() + " open";
     if (grid.width == 0 || grid.height == 0 || bands == 0) {
         return "Cannot create " + name + ": a GeoTIFF of " + std::to_string(grid.width) + " x " +

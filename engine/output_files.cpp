@@ -3,7 +3,6 @@
 #include <system_error>
 
 #include "batch/output_names.h"
-#include "engine/utf8_path.h"
 #include "footprint/file_footprint.h"
 
 namespace tervanta {

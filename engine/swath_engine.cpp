@@ -15,7 +15,6 @@
 #include "engine/resampler.h"
 #include "engine/swath_input.h"
 #include "engine/swath_parameters.h"
-#include "engine/utf8_path.h"
 #include "footprint/file_footprint.h"
 
 namespace tervanta {

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "batch/ascii_text.h"
-#include "engine/utf8_path.h"
+#include "footprint/file_footprint.h"
 
 namespace tervanta {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-// An HDF4 file as HDF's published specification describes it, read through its index of data
+// An HDF4 file as HDF's format documentation describes it, read through its index of data
 // descriptors: the SD interface's data sets (by name, with their number type, dimensions and
 // attributes, and their values in any of the storage forms MODIS products use) and its global
 // attributes. Every offset, length and count in the file is checked before it is followed, and

@@ -1,6 +1,6 @@
 #pragma once
 
-// A vdata's description (tag 1962), as HDF's specification lays it out: the records' count and
+// A vdata's description (tag 1962), as HDF's format documentation lays it out: the records' count and
 // size, then each field's number type, size, offset in a record, order (values a record) and name,
 // then the vdata's name and class. Its values (tag 1963, the same reference) are the records.
 
