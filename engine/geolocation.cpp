@@ -63,38 +63,80 @@ SwathGeolocation::SwathGeolocation(std::vector<float> latitude, std::vector<floa
     }
 }
 
-void SwathGeolocation::ExtendedScan(std::uint32_t scan, std::vector<Ecef>& points) const {
+void SwathGeolocation::ExtendedScan(std::uint32_t scan, std::uint32_t firstColumn, std::uint32_t columnCount,
+                                    std::vector<Ecef>& points) const {
     constexpr double kUnknown = std::numeric_limits<double>::quiet_NaN();
-    std::vector<Ecef> coarse(std::size_t{kDetectorsPerScan} * columns_);
-    const std::size_t first = std::size_t{scan} * kDetectorsPerScan * columns_;
-    for (std::size_t i = 0; i < coarse.size(); ++i) {
-        const float lat = latitude_[first + i];
-        coarse[i] = std::abs(lat) <= 90 ? EcefOf(longitude_[first + i], lat) : Ecef{kUnknown, kUnknown, kUnknown};
+    // The 1 km columns these points are taken from.
+    const std::uint32_t firstCoarse = columnFirst_[firstColumn];
+    const std::uint32_t coarseCount = columnFirst_[firstColumn + columnCount - 1] + 4 - firstCoarse;
+    std::vector<Ecef> coarse(std::size_t{kDetectorsPerScan} * coarseCount);
+    for (std::uint32_t row = 0; row < kDetectorsPerScan; ++row) {
+        const std::size_t first = (std::size_t{scan} * kDetectorsPerScan + row) * columns_ + firstCoarse;
+        for (std::uint32_t column = 0; column < coarseCount; ++column) {
+            const float lat = latitude_[first + column];
+            coarse[row * coarseCount + column] = std::abs(lat) <= 90 ? EcefOf(longitude_[first + column], lat)
+                                                                     : Ecef{kUnknown, kUnknown, kUnknown};
+        }
     }
-    const std::size_t width = Columns() + 2;
-    points.resize((ScanRows() + 2) * width);
-    std::vector<Ecef> alongTrack(columns_);
+    points.resize((ScanRows() + 2) * std::size_t{columnCount});
+    std::vector<Ecef> alongTrack(coarseCount);
     for (std::uint32_t row = 0; row < ScanRows() + 2; ++row) {
         const double fine = row == 0 ? -0.5 : row == ScanRows() + 1 ? ScanRows() - 0.5 : row - 1.0;
         const double position = CoarsePosition(fine, factor_, true);
         const double below = std::clamp(std::floor(position), 0.0, kDetectorsPerScan - 2.0);
-        const Ecef* lower = &coarse[static_cast<std::size_t>(below) * columns_];
-        for (std::uint32_t j = 0; j < columns_; ++j)
-            alongTrack[j] = Blend(lower[j], lower[j + columns_], position - below);
-        Ecef* out = &points[row * width];
-        for (std::size_t column = 0; column < width; ++column) {
-            const Ecef* near = &alongTrack[columnFirst_[column]];
-            const std::array<double, 4>& w = columnWeights_[column];
+        const Ecef* lower = &coarse[static_cast<std::size_t>(below) * coarseCount];
+        for (std::uint32_t j = 0; j < coarseCount; ++j)
+            alongTrack[j] = Blend(lower[j], lower[j + coarseCount], position - below);
+        Ecef* out = &points[row * std::size_t{columnCount}];
+        for (std::uint32_t k = 0; k < columnCount; ++k) {
+            const Ecef* near = &alongTrack[columnFirst_[firstColumn + k] - firstCoarse];
+            const std::array<double, 4>& w = columnWeights_[firstColumn + k];
             Ecef sum;
-            for (int k = 0; k < 4; ++k) {
-                if (w[k] == 0) continue;
-                sum.x += w[k] * near[k].x;
-                sum.y += w[k] * near[k].y;
-                sum.z += w[k] * near[k].z;
+            for (int n = 0; n < 4; ++n) {
+                if (w[n] == 0) continue;
+                sum.x += w[n] * near[n].x;
+                sum.y += w[n] * near[n].y;
+                sum.z += w[n] * near[n].z;
             }
-            out[column] = sum;
+            out[k] = sum;
         }
     }
+}
+
+void SwathGeolocation::LonLatsOf(std::uint32_t scan, std::uint32_t firstColumn, std::uint32_t columnCount,
+                                 const std::vector<Ecef>& points, std::vector<LonLat>& lonLats) const {
+    lonLats.resize(points.size());
+    const std::size_t first = std::size_t{scan} * kDetectorsPerScan * columns_;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        // Only 1 km pixels are measured positions; the border around them never is.
+        const std::size_t row = i / columnCount, column = firstColumn + i % columnCount;
+        if (factor_ == 1 && row >= 1 && row <= kDetectorsPerScan && column >= 1 && column <= columns_) {
+            const std::size_t measured = first + (row - 1) * columns_ + column - 1;
+            if (std::abs(latitude_[measured]) <= 90) {
+                lonLats[i] = {longitude_[measured], latitude_[measured]};
+                continue;
+            }
+        }
+        LonLatOf(points[i], lonLats[i].longitude, lonLats[i].latitude);
+    }
+}
+
+bool SwathGeolocation::MeasuredOutline(std::uint32_t scan, std::uint32_t firstColumn, std::uint32_t lastColumn,
+                                       std::vector<LonLat>& outline) const {
+    outline.clear();
+    const std::size_t first = std::size_t{scan} * kDetectorsPerScan * columns_;
+    bool known = true;
+    const auto take = [&](std::uint32_t row, std::uint32_t column) {
+        const std::size_t measured = first + std::size_t{row} * columns_ + column;
+        outline.push_back({longitude_[measured], latitude_[measured]});
+        known = known && std::abs(latitude_[measured]) <= 90;
+    };
+    constexpr std::uint32_t kLastRow = kDetectorsPerScan - 1;
+    for (std::uint32_t column = firstColumn; column <= lastColumn; ++column) take(0, column);
+    for (std::uint32_t row = 1; row <= kLastRow; ++row) take(row, lastColumn);
+    for (std::uint32_t column = lastColumn; column-- > firstColumn;) take(kLastRow, column);
+    for (std::uint32_t row = kLastRow; row-- > 1;) take(row, firstColumn);
+    return known;
 }
 
 }  // namespace tervanta

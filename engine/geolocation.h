@@ -14,6 +14,8 @@
 #include <span>
 #include <vector>
 
+#include "batch/footprint.h"
+
 namespace tervanta {
 
 struct Ecef {
@@ -41,7 +43,23 @@ public:
     // The scan's pixel centres with a border of points half a pixel beyond its edges,
     // extrapolated, which outlines its footprint: (ScanRows() + 2) x (Columns() + 2) points,
     // row-major; pixel (r, c) of the scan is point (r + 1, c + 1). An unknown position is NaN.
-    void ExtendedScan(std::uint32_t scan, std::vector<Ecef>& points) const;
+    void ExtendedScan(std::uint32_t scan, std::vector<Ecef>& points) const {
+        ExtendedScan(scan, 0, Columns() + 2, points);
+    }
+    // Columns firstColumn to firstColumn + columnCount - 1 of those points alone, row-major.
+    void ExtendedScan(std::uint32_t scan, std::uint32_t firstColumn, std::uint32_t columnCount,
+                      std::vector<Ecef>& points) const;
+    // The longitudes and latitudes of those points: the geolocation's own where a point is a
+    // measured position, which spares converting it back.
+    void LonLatsOf(std::uint32_t scan, std::uint32_t firstColumn, std::uint32_t columnCount,
+                   const std::vector<Ecef>& points, std::vector<LonLat>& lonLats) const;
+
+    // The measured positions around the part of the scan between two of its 1 km columns, in
+    // order: its first row, its last column, its last row backwards and its first column
+    // backwards; false when one of them is unknown.
+    bool MeasuredOutline(std::uint32_t scan, std::uint32_t firstColumn, std::uint32_t lastColumn,
+                         std::vector<LonLat>& outline) const;
+    std::uint32_t MeasuredColumns() const { return columns_; }
 
 private:
     std::vector<float> latitude_, longitude_;

@@ -21,16 +21,35 @@ double SquaredChord(const Ecef& a, const Ecef& b) {
     return dx * dx + dy * dy + dz * dz;
 }
 
-double Cross(double ax, double ay, double bx, double by, double px, double py) {
-    return (bx - ax) * (py - ay) - (by - ay) * (px - ax);
-}
+// Whether output pixel centres lie in a quadrilateral of the mesh, that is in its triangle
+// (0, 1, 2) or (0, 2, 3), tested along a row of pixels. Each side's signed area with the point is
+// affine in the point's column, so a step along the row adds a constant to it. Both triangles
+// take the diagonal's area, with opposite signs, so that no point on it falls between them.
+class QuadTest {
+public:
+    QuadTest(const double* u, const double* v) : u_(u), v_(v) {}
 
-bool InTriangle(const double* u, const double* v, int a, int b, int c, double pu, double pv) {
-    const double d1 = Cross(u[a], v[a], u[b], v[b], pu, pv);
-    const double d2 = Cross(u[b], v[b], u[c], v[c], pu, pv);
-    const double d3 = Cross(u[c], v[c], u[a], v[a], pu, pv);
-    return (d1 >= 0 && d2 >= 0 && d3 >= 0) || (d1 <= 0 && d2 <= 0 && d3 <= 0);
-}
+    void StartRow(double column, double row) {
+        constexpr int kFrom[5] = {0, 1, 2, 2, 3}, kTo[5] = {1, 2, 0, 3, 0};
+        for (int side = 0; side < 5; ++side) {
+            const int a = kFrom[side], b = kTo[side];
+            area_[side] = (u_[b] - u_[a]) * (row - v_[a]) - (v_[b] - v_[a]) * (column - u_[a]);
+            step_[side] = v_[a] - v_[b];
+        }
+    }
+    void Step() {
+        for (int side = 0; side < 5; ++side) area_[side] += step_[side];
+    }
+    bool Inside() const {
+        const double s01 = area_[0], s12 = area_[1], s20 = area_[2], s23 = area_[3], s30 = area_[4];
+        return (s01 >= 0 && s12 >= 0 && s20 >= 0) || (s01 <= 0 && s12 <= 0 && s20 <= 0) ||
+               (s20 <= 0 && s23 >= 0 && s30 >= 0) || (s20 >= 0 && s23 <= 0 && s30 <= 0);
+    }
+
+private:
+    const double *u_, *v_;
+    double area_[5], step_[5];
+};
 
 // Keeps the smaller of two (distance, input pixel) pairs; distances are not negative, so their
 // float bits order as they do.
@@ -82,6 +101,7 @@ private:
 
 struct SwathResampler::ScanBuffers {
     std::vector<Ecef> points;
+    std::vector<LonLat> lonLats;
     std::vector<double> u, v;  // output pixel coordinates: pixel (i, j)'s centre is (i, j)
 };
 
@@ -89,59 +109,74 @@ SwathResampler::SwathResampler(const SwathGeolocation& geolocation, const MapPro
                                const RasterGrid& grid)
     : geolocation_(geolocation), projection_(projection), grid_(grid) {}
 
-void SwathResampler::FindScanRanges(unsigned threads) {
-    // A footprint's image is bounded by the image of its outline.
-    const SwathGeolocation& geolocation = geolocation_;
-    scanRanges_.resize(geolocation.Scans());
-    const std::size_t width = geolocation.Columns() + 2, height = geolocation.ScanRows() + 2;
-    std::vector<std::vector<Ecef>> points(threads);
-    ParallelFor(scanRanges_.size(), threads, [&](std::size_t scan, unsigned worker) {
-        geolocation.ExtendedScan(static_cast<std::uint32_t>(scan), points[worker]);
-        ScanRange range{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-        const auto take = [&](std::size_t index) {
-            double longitude = 0, latitude = 0;
-            LonLatOf(points[worker][index], longitude, latitude);
-            const double row = (grid_.originY - projection_.Forward(longitude, latitude).y) / grid_.pixelSize - 0.5;
-            if (std::isfinite(row)) {
-                range.top = std::min(range.top, row);
-                range.bottom = std::max(range.bottom, row);
-            }
-        };
-        for (std::size_t column = 0; column < width; ++column) {
-            take(column);
-            take((height - 1) * width + column);
+// A piece of a scan lies within the box around the image of its measured outline, widened by
+// the largest step between neighbours on that outline: its pixels reach at most half a 1 km pixel
+// beyond the measured positions. The box is not trusted, and the piece taken to meet every
+// pixel, when a position on the outline is unknown or the outline comes near a pole: a footprint
+// that holds a pole has higher latitudes inside than on its edge.
+SwathResampler::ScanPiece SwathResampler::PieceOf(std::uint32_t scan, std::uint32_t first,
+                                                  std::vector<LonLat>& outline) const {
+    constexpr double kNearPole = 80;  // degrees; a scan is 25 km across at most
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const std::uint32_t factor = geolocation_.Columns() / geolocation_.MeasuredColumns();
+    const std::uint32_t end = std::min(first + kPieceColumns * factor, geolocation_.Columns() + 1);
+    ScanPiece piece{scan, first, end - first + 1, -kInfinity, kInfinity, -kInfinity, kInfinity};
+    // Its quadrilaterals join pixels first - 1 to end - 1, which lie between these 1 km columns.
+    const std::uint32_t firstCoarse = first == 0 ? 0 : (first - 1) / factor;
+    const std::uint32_t lastCoarse = std::min((end - 1 + factor - 1) / factor, geolocation_.MeasuredColumns() - 1);
+    if (!geolocation_.MeasuredOutline(scan, firstCoarse, lastCoarse, outline)) return piece;
+    double top = kInfinity, bottom = -kInfinity, left = kInfinity, right = -kInfinity;
+    double step = 0, lastU = 0, lastV = 0;
+    for (std::size_t k = 0; k < outline.size(); ++k) {
+        if (std::abs(outline[k].latitude) > kNearPole) return piece;
+        const MapPoint p = projection_.Forward(outline[k].longitude, outline[k].latitude);
+        const double u = (p.x - grid_.originX) / grid_.pixelSize - 0.5;
+        const double v = (grid_.originY - p.y) / grid_.pixelSize - 0.5;
+        if (!std::isfinite(u) || !std::isfinite(v)) return piece;
+        top = std::min(top, v), bottom = std::max(bottom, v), left = std::min(left, u), right = std::max(right, u);
+        if (k > 0) step = std::max({step, std::abs(u - lastU), std::abs(v - lastV)});
+        lastU = u, lastV = v;
+    }
+    piece.top = top - step, piece.bottom = bottom + step, piece.left = left - step, piece.right = right + step;
+    return piece;
+}
+
+void SwathResampler::FindPieces(unsigned threads) {
+    const std::uint32_t factor = geolocation_.Columns() / geolocation_.MeasuredColumns();
+    const std::uint32_t quads = geolocation_.Columns() + 1, perPiece = kPieceColumns * factor;
+    const std::uint32_t perScan = (quads + perPiece - 1) / perPiece;
+    pieces_.resize(std::size_t{geolocation_.Scans()} * perScan);
+    std::vector<std::vector<LonLat>> outlines(threads);
+    ParallelFor(geolocation_.Scans(), threads, [&](std::size_t scan, unsigned worker) {
+        for (std::uint32_t k = 0; k < perScan; ++k) {
+            pieces_[scan * perScan + k] = PieceOf(static_cast<std::uint32_t>(scan), k * perPiece, outlines[worker]);
         }
-        for (std::size_t row = 1; row + 1 < height; ++row) {
-            take(row * width);
-            take(row * width + width - 1);
-        }
-        scanRanges_[scan] = range;
     });
 }
 
-void SwathResampler::ProjectScan(std::uint32_t scan, ScanBuffers& buffers) const {
-    geolocation_.ExtendedScan(scan, buffers.points);
+void SwathResampler::ProjectPiece(const ScanPiece& piece, ScanBuffers& buffers) const {
+    geolocation_.ExtendedScan(piece.scan, piece.firstColumn, piece.columns, buffers.points);
+    geolocation_.LonLatsOf(piece.scan, piece.firstColumn, piece.columns, buffers.points, buffers.lonLats);
     buffers.u.resize(buffers.points.size());
     buffers.v.resize(buffers.points.size());
     for (std::size_t i = 0; i < buffers.points.size(); ++i) {
-        double longitude = 0, latitude = 0;
-        LonLatOf(buffers.points[i], longitude, latitude);
-        const MapPoint p = projection_.Forward(longitude, latitude);
+        const MapPoint p = projection_.Forward(buffers.lonLats[i].longitude, buffers.lonLats[i].latitude);
         buffers.u[i] = (p.x - grid_.originX) / grid_.pixelSize - 0.5;
         buffers.v[i] = (grid_.originY - p.y) / grid_.pixelSize - 0.5;
     }
 }
 
-void SwathResampler::MapScan(std::uint32_t scan, std::uint32_t firstRow, std::uint32_t rows,
-                             const OutputCentres& centres, ScanBuffers& buffers, NearestMap& nearest) const {
+void SwathResampler::MapPiece(const ScanPiece& piece, std::uint32_t firstRow, std::uint32_t rows,
+                              const OutputCentres& centres, ScanBuffers& buffers, NearestMap& nearest) const {
     const int scanRows = static_cast<int>(geolocation_.ScanRows());
     const int columns = static_cast<int>(geolocation_.Columns());
-    const std::size_t width = columns + 2;
+    const int firstColumn = static_cast<int>(piece.firstColumn);
+    const std::size_t width = piece.columns;
     const double period =
         projection_.Kind() == ProjectionKind::Geographic ? 360 / grid_.pixelSize : 0;  // output pixels
-    const std::uint32_t firstIndex = scan * static_cast<std::uint32_t>(scanRows * columns);
+    const std::uint32_t firstIndex = piece.scan * static_cast<std::uint32_t>(scanRows * columns);
     const auto real = [&](int row, int column) -> const Ecef& {
-        return buffers.points[(row + 1) * width + column + 1];
+        return buffers.points[(row + 1) * width + column + 1 - firstColumn];
     };
     // The pixel centre of this scan nearest to `target`: a corner of the quadrilateral holding it
     // (the scan's mesh is regular enough that no other is nearer).
@@ -158,33 +193,41 @@ void SwathResampler::MapScan(std::uint32_t scan, std::uint32_t firstRow, std::ui
         return (std::uint64_t{std::bit_cast<std::uint32_t>(static_cast<float>(best))} << 32) | index;
     };
     const double lastRow = firstRow + rows - 1.0, lastColumn = grid_.width - 1.0;
-    for (int i = 0; i <= scanRows; ++i) {
-        for (int j = 0; j <= columns; ++j) {
-            const std::size_t corner[4] = {i * width + j, i * width + j + 1, (i + 1) * width + j + 1,
-                                           (i + 1) * width + j};
+    // Column by column of the scan, down its few rows: the output pixels of one column's
+    // quadrilaterals share cache lines with the next column's.
+    for (std::size_t local = 0; local + 1 < width; ++local) {
+        const int j = firstColumn + static_cast<int>(local);
+        for (int i = 0; i <= scanRows; ++i) {
+            const std::size_t corner[4] = {i * width + local, i * width + local + 1, (i + 1) * width + local + 1,
+                                           (i + 1) * width + local};
             double u[4], v[4];
             bool known = true;
             for (int k = 0; k < 4; ++k) {
                 u[k] = buffers.u[corner[k]];
                 v[k] = buffers.v[corner[k]];
                 known = known && std::isfinite(u[k]) && std::isfinite(v[k]);
-                if (period > 0 && k > 0) u[k] -= period * std::round((u[k] - u[0]) / period);
+                // Corners on both sides of the antimeridian go to the same side (rarely needed,
+                // so the rounding is only done then).
+                if (period > 0 && std::abs(u[k] - u[0]) > period / 2) {
+                    u[k] -= period * std::round((u[k] - u[0]) / period);
+                }
             }
             if (!known) continue;
             const auto [uMin, uMax] = std::minmax({u[0], u[1], u[2], u[3]});
             const auto [vMin, vMax] = std::minmax({v[0], v[1], v[2], v[3]});
+            if (uMax < 0 || uMin > lastColumn || vMax < firstRow || vMin > lastRow) continue;
             if (uMax - uMin > kFoldedQuad || vMax - vMin > kFoldedQuad) continue;
             const double top = std::max(std::ceil(vMin), static_cast<double>(firstRow));
             const double bottom = std::min(std::floor(vMax), lastRow);
             const double left = std::max(std::ceil(uMin), 0.0);
             const double right = std::min(std::floor(uMax), lastColumn);
+            QuadTest inside(u, v);
             for (double row = top; row <= bottom; ++row) {
-                for (double column = left; column <= right; ++column) {
-                    if (!InTriangle(u, v, 0, 1, 2, column, row) && !InTriangle(u, v, 0, 2, 3, column, row)) continue;
-                    const std::uint64_t candidate = nearestPixel(centres.At(column, row), i, j);
-                    KeepNearer(nearest[static_cast<std::size_t>(row - firstRow) * grid_.width +
-                                       static_cast<std::size_t>(column)],
-                               candidate);
+                std::uint64_t* entry = &nearest[static_cast<std::size_t>(row - firstRow) * grid_.width +
+                                                static_cast<std::size_t>(left)];
+                inside.StartRow(left, row);
+                for (double column = left; column <= right; ++column, ++entry, inside.Step()) {
+                    if (inside.Inside()) KeepNearer(*entry, nearestPixel(centres.At(column, row), i, j));
                 }
             }
         }
@@ -193,13 +236,12 @@ void SwathResampler::MapScan(std::uint32_t scan, std::uint32_t firstRow, std::ui
 
 void SwathResampler::MapRows(std::uint32_t firstRow, std::uint32_t rows, unsigned threads, NearestMap& map) {
     threads = std::max(threads, 1u);
-    // Every scan may meet the whole grid; a strip of it is met by the scans whose range meets it.
-    const bool wholeGrid = firstRow == 0 && rows == grid_.height;
-    if (!wholeGrid && scanRanges_.empty()) FindScanRanges(threads);
-    std::vector<std::uint32_t> scans;
-    for (std::uint32_t scan = 0; scan < geolocation_.Scans(); ++scan) {
-        if (wholeGrid || (scanRanges_[scan].bottom >= firstRow - 1.0 && scanRanges_[scan].top <= firstRow + rows)) {
-            scans.push_back(scan);
+    if (pieces_.empty()) FindPieces(threads);
+    std::vector<const ScanPiece*> pieces;
+    for (const ScanPiece& piece : pieces_) {
+        if (piece.bottom >= firstRow - 1.0 && piece.top <= firstRow + rows && piece.right >= -1.0 &&
+            piece.left <= grid_.width) {
+            pieces.push_back(&piece);
         }
     }
     map.resize(std::size_t{rows} * grid_.width);
@@ -210,9 +252,9 @@ void SwathResampler::MapRows(std::uint32_t firstRow, std::uint32_t rows, unsigne
     });
     const OutputCentres centres(projection_, grid_, firstRow, rows);
     std::vector<ScanBuffers> buffers(threads);
-    ParallelFor(scans.size(), threads, [&](std::size_t k, unsigned worker) {
-        ProjectScan(scans[k], buffers[worker]);
-        MapScan(scans[k], firstRow, rows, centres, buffers[worker], map);
+    ParallelFor(pieces.size(), threads, [&](std::size_t k, unsigned worker) {
+        ProjectPiece(*pieces[k], buffers[worker]);
+        MapPiece(*pieces[k], firstRow, rows, centres, buffers[worker], map);
     });
 }
 

@@ -50,20 +50,27 @@ public:
     void MapRows(std::uint32_t firstRow, std::uint32_t rows, unsigned threads, NearestMap& map);
 
 private:
-    struct ScanRange {
-        double top = 0, bottom = 0;  // output rows the scan's footprint spans
+    // Scans are mapped in pieces of this many 1 km columns, so that those which cannot meet the
+    // output are left out.
+    static constexpr std::uint32_t kPieceColumns = 32;
+    // Extended columns firstColumn to firstColumn + columns - 1 of a scan, whose quadrilaterals
+    // span these output rows and columns.
+    struct ScanPiece {
+        std::uint32_t scan = 0, firstColumn = 0, columns = 0;
+        double top = 0, bottom = 0, left = 0, right = 0;
     };
     struct ScanBuffers;
-    void FindScanRanges(unsigned threads);
     class OutputCentres;
-    void ProjectScan(std::uint32_t scan, ScanBuffers& buffers) const;
-    void MapScan(std::uint32_t scan, std::uint32_t firstRow, std::uint32_t rows, const OutputCentres& centres,
-                 ScanBuffers& buffers, NearestMap& nearest) const;
+    ScanPiece PieceOf(std::uint32_t scan, std::uint32_t firstColumn, std::vector<LonLat>& outline) const;
+    void FindPieces(unsigned threads);
+    void ProjectPiece(const ScanPiece& piece, ScanBuffers& buffers) const;
+    void MapPiece(const ScanPiece& piece, std::uint32_t firstRow, std::uint32_t rows, const OutputCentres& centres,
+                  ScanBuffers& buffers, NearestMap& nearest) const;
 
     const SwathGeolocation& geolocation_;
     const MapProjection& projection_;
     RasterGrid grid_;
-    std::vector<ScanRange> scanRanges_;  // found for the first strip short of the whole grid
+    std::vector<ScanPiece> pieces_;  // found for the first strip
 };
 
 }  // namespace tervanta

@@ -72,6 +72,33 @@ TEST(GeolocationTest, PositionsSurviveTheAntimeridianAndThePole) {
     EXPECT_NEAR(std::abs(longitude), 180, 1e-9);
 }
 
+// Pieces of a scan are worked out apart: each holds the same points, and the same longitudes and
+// latitudes, as the same columns of the whole scan.
+TEST(GeolocationTest, APieceOfAScanHoldsTheWholeScansPoints) {
+    for (const std::uint32_t factor : {1u, 4u}) {
+        SyntheticSwath swath;
+        swath.firstScanAngle = 40;
+        const SwathGeolocation geolocation = swath.Geolocation(factor);
+        const std::uint32_t width = geolocation.Columns() + 2;
+        std::vector<Ecef> whole, piece;
+        std::vector<LonLat> lonLats;
+        geolocation.ExtendedScan(1, whole);
+        for (const auto& [first, count] : {std::pair{0u, 9u}, {7u, 20u}, {width - 11, 11u}}) {
+            geolocation.ExtendedScan(1, first, count, piece);
+            geolocation.LonLatsOf(1, first, count, piece, lonLats);
+            ASSERT_EQ(piece.size(), (geolocation.ScanRows() + 2) * std::size_t{count});
+            for (std::size_t i = 0; i < piece.size(); ++i) {
+                const Ecef& expected = whole[i / count * width + first + i % count];
+                ASSERT_LT(Distance(piece[i], expected), 1e-6) << "factor " << factor << ", point " << i;
+                double longitude = 0, latitude = 0;
+                LonLatOf(expected, longitude, latitude);
+                ASSERT_NEAR(lonLats[i].longitude, longitude, 1e-9);
+                ASSERT_NEAR(lonLats[i].latitude, latitude, 1e-9);
+            }
+        }
+    }
+}
+
 TEST(GeolocationTest, AnUnknownPositionStaysUnknown) {
     std::vector<float> lat(10 * 5, 50), lon(10 * 5, 30);
     lat[5 + 1] = -999;

@@ -112,6 +112,7 @@ struct ResamplingCase {
     std::uint32_t columns;  // 1 km columns
     ProjectionKind kind;
     double pixelSize;
+    double part = 1;  // of the swath's longitudes and latitudes, around their middle, that the output covers
 };
 
 class ResamplerTest : public testing::TestWithParam<ResamplingCase> {};
@@ -137,9 +138,12 @@ TEST_P(ResamplerTest, PicksTheInputPixelNearestOnTheGround) {
         west = std::min(west, lon), east = std::max(east, lon), south = std::min(south, lat),
         north = std::max(north, lat);
     }
-    const double margin = 0.1;
-    const RasterGrid grid =
-        GridOver(projection, {west - margin, north + margin, east + margin, south - margin}, c.pixelSize);
+    const double margin = c.part < 1 ? 0 : 0.1;
+    const double shrinkLon = (1 - c.part) / 2 * (east - west), shrinkLat = (1 - c.part) / 2 * (north - south);
+    const RasterGrid grid = GridOver(projection,
+                                     {west + shrinkLon - margin, north - shrinkLat + margin,
+                                      east - shrinkLon + margin, south + shrinkLat - margin},
+                                     c.pixelSize);
     NearestMap map;
     SwathResampler(geolocation, projection, grid).MapRows(0, grid.height, 4, map);
     ASSERT_EQ(map.size(), std::size_t{grid.width} * grid.height);
@@ -179,7 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ResamplingCase{"BowTie1kmAlbers", 1, 49.0, 70, ProjectionKind::Albers, 1000},
                     ResamplingCase{"BowTie500mSinusoidal", 2, 51.0, 24, ProjectionKind::Sinusoidal, 500},
                     ResamplingCase{"Nadir250mAlbers", 4, -0.5, 12, ProjectionKind::Albers, 250},
-                    ResamplingCase{"BowTie250mGeographic", 4, 52.0, 12, ProjectionKind::Geographic, 0.002}),
+                    ResamplingCase{"BowTie250mGeographic", 4, 52.0, 12, ProjectionKind::Geographic, 0.002},
+                    // Outputs that the swath overflows, so that pieces of its scans are left out.
+                    ResamplingCase{"BowTie1kmAlbersPart", 1, 49.0, 70, ProjectionKind::Albers, 1000, 0.4},
+                    ResamplingCase{"BowTie500mGeographicPart", 2, 49.0, 70, ProjectionKind::Geographic, 0.004, 0.3}),
     [](const testing::TestParamInfo<ResamplingCase>& info) { return info.param.name; });
 
 }  // namespace
