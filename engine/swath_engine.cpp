@@ -28,9 +28,9 @@ LonLatBox BoxBetweenCorners(const LonLatBox& corners) {
             std::max(corners.west, corners.east), std::min(corners.north, corners.south)};
 }
 
-// The nearest-pixel map of this many output pixels (8 bytes each while it is found) is built at
-// a time; a larger output is mapped in strips of rows.
-constexpr std::size_t kStripPixels = std::size_t{16} << 20;
+// The nearest-pixel map of this many output pixels (8 bytes each) is built at a time, in strips
+// of rows: the maps of the strip being written and of the one being mapped take 32 MB.
+constexpr std::size_t kStripPixels = std::size_t{2} << 20;
 constexpr std::uint32_t kBlockRows = 16;  // rows gathered and written by one work item
 
 GridCrs CrsOf(const MapProjection& projection) {
@@ -171,59 +171,106 @@ std::string WrittenLine(const SwathRun& run, const Outputs& outputs, const Raste
            (bandPaths.empty() ? "" : " and " + std::to_string(bandPaths.size()) + " band files");
 }
 
-// Reads the bands, finds each output pixel's input pixel a strip of rows at a time and writes
-// every band of the strip through that map.
-std::string Reproject(const SwathParameters& parameters, SwathInput& input, const MapProjection& projection,
-                      const RasterGrid& grid, unsigned threads, Outputs& outputs,
-                      const std::function<void(const std::string&)>& say) {
-    const std::size_t bandCount = outputs.of.size();
-    // The bands are read and inflated while the first strip's map is found, a quarter of the
-    // threads reading (inflating a band costs a small part of finding its pixels), so that the
-    // run never uses more threads than it was given; one thread does one after the other.
-    std::string readProblem;
-    const unsigned readers = threads > 1 ? (threads + 3) / 4 : 0;
-    if (readers == 0) readProblem = ReadSwathBands(parameters, input, 1);
-    std::jthread reader;
-    if (readers > 0) reader = std::jthread([&] { readProblem = ReadSwathBands(parameters, input, readers); });
-    SwathResampler resampler(*input.geolocation, projection, grid);
-    const std::size_t size = SizeOf(input.type);
-    const std::size_t bandBytes = std::size_t{input.rows} * input.columns * size;
-    const std::vector<std::uint8_t> fill = FillBytes(input.type, input.fill);
-    const std::uint32_t stripRows =
-        static_cast<std::uint32_t>(std::clamp<std::size_t>(kStripPixels / grid.width, kBlockRows, grid.height));
-    NearestMap map;
-    std::vector<std::vector<std::uint8_t>> blocks(threads);
-    std::mutex problemLock;
-    std::string problem;
-    for (std::uint32_t firstRow = 0; firstRow < grid.height && problem.empty(); firstRow += stripRows) {
-        const std::uint32_t rows = std::min(stripRows, grid.height - firstRow);
-        resampler.MapRows(firstRow, rows, reader.joinable() ? threads - readers : threads, map);
-        if (reader.joinable()) reader.join();
-        if (!readProblem.empty()) return readProblem;
-        const std::size_t blockCount = (rows + kBlockRows - 1) / kBlockRows;
+// Rows of the output whose map is found and whose bands are yet to be written.
+struct MappedStrip {
+    std::uint32_t firstRow = 0, rows = 0;
+    const NearestMap* map = nullptr;
+};
+
+// Gathers every band of a strip through its map and writes it, by up to `threads` threads.
+class StripWriter {
+public:
+    StripWriter(const SwathInput& input, const RasterGrid& grid, Outputs& outputs, unsigned threads)
+        : input_(input),
+          grid_(grid),
+          outputs_(outputs),
+          size_(SizeOf(input.type)),
+          bandBytes_(std::size_t{input.rows} * input.columns * size_),
+          fill_(FillBytes(input.type, input.fill)),
+          blocks_(threads) {}
+
+    std::string Write(const MappedStrip& strip, unsigned threads) {
+        const std::size_t bandCount = outputs_.of.size();
+        const std::size_t blockCount = (strip.rows + kBlockRows - 1) / kBlockRows;
+        std::mutex problemLock;
+        std::string problem;
         ParallelFor(blockCount * bandCount, threads, [&](std::size_t item, unsigned worker) {
             const std::size_t k = item % bandCount;
             const std::uint32_t blockRow = static_cast<std::uint32_t>(item / bandCount) * kBlockRows;
-            const std::uint32_t blockRows = std::min(kBlockRows, rows - blockRow);
-            const std::span<const std::uint64_t> blockMap(map.data() + std::size_t{blockRow} * grid.width,
-                                                          std::size_t{blockRows} * grid.width);
-            std::vector<std::uint8_t>& block = blocks[worker];
-            block.resize(blockMap.size() * size);
-            Gather(size, blockMap, input.samples.data() + k * bandBytes, fill.data(), block.data());
-            for (const Output& output : outputs.of[k]) {
-                const std::string reason =
-                    outputs.files.Writer(output.file).WriteRows(output.band, firstRow + blockRow, blockRows, block);
+            const std::uint32_t blockRows = std::min(kBlockRows, strip.rows - blockRow);
+            const std::span<const std::uint64_t> blockMap(strip.map->data() + std::size_t{blockRow} * grid_.width,
+                                                          std::size_t{blockRows} * grid_.width);
+            std::vector<std::uint8_t>& block = blocks_[worker];
+            block.resize(blockMap.size() * size_);
+            Gather(size_, blockMap, input_.samples.data() + k * bandBytes_, fill_.data(), block.data());
+            for (const Output& output : outputs_.of[k]) {
+                const std::string reason = outputs_.files.Writer(output.file)
+                                               .WriteRows(output.band, strip.firstRow + blockRow, blockRows, block);
                 if (!reason.empty()) {
                     const std::lock_guard lock(problemLock);
                     if (problem.empty()) problem = reason;
                 }
             }
         });
-        if (grid.height > stripRows) {
-            say("Reprojected " + std::to_string(firstRow + rows) + " of " + std::to_string(grid.height) + " rows");
-        }
+        return problem;
     }
-    return problem;
+
+private:
+    const SwathInput& input_;
+    const RasterGrid& grid_;
+    Outputs& outputs_;
+    std::size_t size_, bandBytes_;
+    std::vector<std::uint8_t> fill_;
+    std::vector<std::vector<std::uint8_t>> blocks_;  // one a thread
+};
+
+// Reads the bands, finds each output pixel's input pixel a strip of rows at a time and writes
+// every band of the strip through that map, the next strip being mapped while one is written.
+// The threads are shared out so that the run never uses more than it was given: while the bands
+// are read and inflated, a quarter of the threads read them (which costs a small part of finding
+// their pixels) and the others map the first two strips; then a thread for every four bands, up
+// to a quarter, writes each strip (a file is written a strip at a time, so more would only wait)
+// while the others map the next. One thread does one after the other.
+std::string Reproject(const SwathParameters& parameters, SwathInput& input, const MapProjection& projection,
+                      const RasterGrid& grid, unsigned threads, Outputs& outputs,
+                      const std::function<void(const std::string&)>& say) {
+    const unsigned quarter = threads > 1 ? (threads + 3) / 4 : 0;
+    const unsigned writers = std::clamp(static_cast<unsigned>(outputs.of.size() / 4), 1u, std::max(quarter, 1u));
+    std::string readProblem;
+    if (quarter == 0) readProblem = ReadSwathBands(parameters, input, 1);
+    std::jthread reader;
+    if (quarter > 0) reader = std::jthread([&] { readProblem = ReadSwathBands(parameters, input, quarter); });
+    const auto bandsRead = [&] {
+        if (reader.joinable()) reader.join();
+        return readProblem;
+    };
+    SwathResampler resampler(*input.geolocation, projection, grid);
+    StripWriter writer(input, grid, outputs, threads);
+    const std::uint32_t stripRows =
+        static_cast<std::uint32_t>(std::clamp<std::size_t>(kStripPixels / grid.width, kBlockRows, grid.height));
+    const auto write = [&](const MappedStrip& strip, unsigned writing) {
+        if (std::string problem = bandsRead(); !problem.empty()) return problem;
+        if (std::string problem = writer.Write(strip, writing); !problem.empty()) return problem;
+        if (grid.height > stripRows) {
+            say("Reprojected " + std::to_string(strip.firstRow + strip.rows) + " of " + std::to_string(grid.height) +
+                " rows");
+        }
+        return std::string();
+    };
+    NearestMap maps[2];
+    std::optional<MappedStrip> pending;
+    for (std::uint32_t index = 0; index * stripRows < grid.height; ++index) {
+        const std::uint32_t firstRow = index * stripRows;
+        const MappedStrip strip{firstRow, std::min(stripRows, grid.height - firstRow), &maps[index % 2]};
+        std::string writeProblem;
+        std::jthread writing;
+        if (pending) writing = std::jthread([&] { writeProblem = write(*pending, writers); });
+        resampler.MapRows(strip.firstRow, strip.rows, threads - (index < 2 ? quarter : writers), maps[index % 2]);
+        if (writing.joinable()) writing.join();
+        if (!writeProblem.empty()) return writeProblem;
+        pending = strip;
+    }
+    return write(*pending, threads);
 }
 
 }  // namespace
