@@ -226,20 +226,21 @@ private:
 
 // Reads the bands, finds each output pixel's input pixel a strip of rows at a time and writes
 // every band of the strip through that map, the next strip being mapped while one is written.
-// The threads are shared out so that the run never uses more than it was given: while the bands
-// are read and inflated, a quarter of the threads read them (which costs a small part of finding
-// their pixels) and the others map the first two strips; then a thread for every four bands, up
-// to a quarter, writes each strip (a file is written a strip at a time, so more would only wait)
-// while the others map the next. One thread does one after the other.
+// The threads are shared out so that the run never uses more than it was given. While the bands
+// are read and inflated, a thread a band, up to a quarter of them, reads (which costs a small part
+// of finding their pixels) and the others map the first two strips. Then a thread for every four
+// bands, up to a quarter, writes each strip (a file takes one strip at a time, so more would only
+// wait) while the others map the next. One thread does one after the other.
 std::string Reproject(const SwathParameters& parameters, SwathInput& input, const MapProjection& projection,
                       const RasterGrid& grid, unsigned threads, Outputs& outputs,
                       const std::function<void(const std::string&)>& say) {
     const unsigned quarter = threads > 1 ? (threads + 3) / 4 : 0;
+    const unsigned readers = std::min(quarter, static_cast<unsigned>(outputs.of.size()));
     const unsigned writers = std::clamp(static_cast<unsigned>(outputs.of.size() / 4), 1u, std::max(quarter, 1u));
     std::string readProblem;
-    if (quarter == 0) readProblem = ReadSwathBands(parameters, input, 1);
+    if (readers == 0) readProblem = ReadSwathBands(parameters, input, 1);
     std::jthread reader;
-    if (quarter > 0) reader = std::jthread([&] { readProblem = ReadSwathBands(parameters, input, quarter); });
+    if (readers > 0) reader = std::jthread([&] { readProblem = ReadSwathBands(parameters, input, readers); });
     const auto bandsRead = [&] {
         if (reader.joinable()) reader.join();
         return readProblem;
@@ -250,27 +251,33 @@ std::string Reproject(const SwathParameters& parameters, SwathInput& input, cons
         static_cast<std::uint32_t>(std::clamp<std::size_t>(kStripPixels / grid.width, kBlockRows, grid.height));
     const auto write = [&](const MappedStrip& strip, unsigned writing) {
         if (std::string problem = bandsRead(); !problem.empty()) return problem;
-        if (std::string problem = writer.Write(strip, writing); !problem.empty()) return problem;
+        return writer.Write(strip, writing);
+    };
+    const auto report = [&](const MappedStrip& strip) {
         if (grid.height > stripRows) {
             say("Reprojected " + std::to_string(strip.firstRow + strip.rows) + " of " + std::to_string(grid.height) +
                 " rows");
         }
-        return std::string();
     };
     NearestMap maps[2];
     std::optional<MappedStrip> pending;
     for (std::uint32_t index = 0; index * stripRows < grid.height; ++index) {
         const std::uint32_t firstRow = index * stripRows;
         const MappedStrip strip{firstRow, std::min(stripRows, grid.height - firstRow), &maps[index % 2]};
-        std::string writeProblem;
+        std::string problem;
         std::jthread writing;
-        if (pending) writing = std::jthread([&] { writeProblem = write(*pending, writers); });
-        resampler.MapRows(strip.firstRow, strip.rows, threads - (index < 2 ? quarter : writers), maps[index % 2]);
+        if (pending && threads > 1) writing = std::jthread([&] { problem = write(*pending, writers); });
+        if (pending && threads == 1) problem = write(*pending, 1);
+        resampler.MapRows(strip.firstRow, strip.rows, std::max(threads - (index < 2 ? readers : writers), 1u),
+                          maps[index % 2]);
         if (writing.joinable()) writing.join();
-        if (!writeProblem.empty()) return writeProblem;
+        if (!problem.empty()) return problem;
+        if (pending) report(*pending);
         pending = strip;
     }
-    return write(*pending, threads);
+    if (std::string problem = write(*pending, threads); !problem.empty()) return problem;
+    report(*pending);
+    return {};
 }
 
 }  // namespace

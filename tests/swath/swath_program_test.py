@@ -60,7 +60,8 @@ class ReprojectsEveryProduct(SwathFixture):
 
     CASES = [
         # product, projection, pixel size, AOI (west, north, east, south), band mask
-        ("MOD021KM", "GEO", None, None, None),
+        # fine enough that the output is mapped and written in three strips of rows
+        ("MOD021KM", "GEO", "0.005", None, None),
         ("MYD021KM", "ALBERS", "1000", (8, 46, 32, 44), "1 1 0 0 0 0 0 0 0 0 0 0 0 0 0 1"),
         ("MOD02HKM", "SNSOID", None, (10, 45.6, 30, 44.4), None),
         ("MOD02QKM", "ALBERS", None, (15, 45.4, 25, 44.6), None),
@@ -89,6 +90,19 @@ class ReprojectsEveryProduct(SwathFixture):
                 self.assertLessEqual(figures.fill_inside, 0.001)
                 self.assertLessEqual(figures.not_fill_outside, 0.001 * figures.covered)
                 os.remove(stack)
+
+
+    def test_any_number_of_threads_writes_the_same_pixels(self):
+        pair = self.granule("MOD021KM")
+        prm = modis_granules.write_parameter_file(pair, projection="GEO", pixel_size="0.005", bands="1 1 0 1")
+        planes = []
+        for threads in (1, 2, 5):
+            stack = os.path.join(self.folder, "threads-%d.tif" % threads)
+            self.assert_ran(self.run_swath(prm, "-stack=" + stack, "-threads=%d" % threads))
+            planes.append(gdal.Open(stack).ReadAsArray())
+        self.assertGreater((planes[0] != 65535).sum(), 10000)
+        for other in planes[1:]:
+            np.testing.assert_array_equal(planes[0], other)
 
 
 class NamesAndStacksBands(SwathFixture):
