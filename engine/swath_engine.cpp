@@ -227,15 +227,15 @@ private:
 // Reads the bands, finds each output pixel's input pixel a strip of rows at a time and writes
 // every band of the strip through that map, the next strip being mapped while one is written.
 // The threads are shared out so that the run never uses more than it was given. While the bands
-// are read and inflated, a thread a band, up to a quarter of them, reads (which costs a small part
-// of finding their pixels) and the others map the first two strips. Then a thread for every four
+// are read and inflated, as many threads as can share that, up to a quarter, read (which costs a
+// small part of finding their pixels) and the others map the first two strips. Then a thread for every four
 // bands, up to a quarter, writes each strip (a file takes one strip at a time, so more would only
 // wait) while the others map the next. One thread does one after the other.
 std::string Reproject(const SwathParameters& parameters, SwathInput& input, const MapProjection& projection,
                       const RasterGrid& grid, unsigned threads, Outputs& outputs,
                       const std::function<void(const std::string&)>& say) {
     const unsigned quarter = threads > 1 ? (threads + 3) / 4 : 0;
-    const unsigned readers = std::min(quarter, static_cast<unsigned>(outputs.of.size()));
+    const unsigned readers = quarter > 0 ? BandReaders(input, quarter) : 0;
     const unsigned writers = std::clamp(static_cast<unsigned>(outputs.of.size() / 4), 1u, std::max(quarter, 1u));
     std::string readProblem;
     if (readers == 0) readProblem = ReadSwathBands(parameters, input, 1);

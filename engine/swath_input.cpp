@@ -1,5 +1,6 @@
 #include "engine/swath_input.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -78,10 +79,15 @@ std::string ReadBoundingBox(Hdf4File& file, SwathInput& input) {
 
 }  // namespace
 
+unsigned BandReaders(const SwathInput& input, unsigned threads) {
+    if (input.dataSet.storage.DecodedFromStart()) return 1;
+    return static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(input.bands.size(), 1)));
+}
+
 std::string ReadSwathBands(const SwathParameters& parameters, SwathInput& input, unsigned threads) {
     const std::string& path = parameters.inputFile;
     const DataSetInfo& set = input.dataSet;
-    threads = std::max(threads, 1u);
+    threads = BandReaders(input, threads);
     const std::size_t bandBytes = std::size_t{input.rows} * input.columns * SizeOf(input.type);
     const std::size_t count = std::max<std::size_t>(input.bands.size(), 1);
     input.samples.resize(count * bandBytes);

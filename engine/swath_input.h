@@ -38,7 +38,11 @@ struct InputReading {
 };
 InputReading ReadSwathInput(const SwathParameters& parameters, unsigned threads);
 
-// The input's samples, read by up to `threads` threads, each through a reader of its own; empty
+// How many of `threads` threads can share reading the input's bands: one for a data set stored as
+// one compressed stream, which a second reader would inflate again from its start; else a band each.
+unsigned BandReaders(const SwathInput& input, unsigned threads);
+
+// The input's samples, read by up to BandReaders(input, threads) threads, each through a reader of its own; empty
 // on success, else the reason naming the file.
 std::string ReadSwathBands(const SwathParameters& parameters, SwathInput& input, unsigned threads);
 

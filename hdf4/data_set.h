@@ -42,6 +42,9 @@ struct DataStorage {
     StoredElement element;  // Form::Element: contiguous, linked blocks or compressed
     ChunkLayout chunks;     // Form::Chunks
     bool littleEndian = false;
+
+    // A compressed element is one stream: any part of it is decoded from the stream's start.
+    bool DecodedFromStart() const { return form == Form::Element && element.coder != kNoCoder; }
 };
 
 struct DataSetInfo {

@@ -128,14 +128,18 @@ class TervantaExeStartedByWine(unittest.TestCase):
             registry_file.write("\n".join(lines) + "\n")
         self.wine("reg", "import", windows(path))
 
+    def visible(self, title):
+        """The X windows of tervanta.exe's windows with this title that are shown."""
+        search = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"],
+                                env=self.environment, capture_output=True, text=True)
+        return search.stdout.split()
+
     def window(self, title):
         """The X window of tervanta.exe's window with this title, once there is one."""
         found = []
 
         def shown():
-            search = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{re.escape(title)}$"],
-                                    env=self.environment, capture_output=True, text=True)
-            found[:] = search.stdout.split()
+            found[:] = self.visible(title)
             return bool(found)
 
         wait_for(shown, f"tervanta.exe's window \"{title}\"")
@@ -171,6 +175,8 @@ class TervantaExeStartedByWine(unittest.TestCase):
         done = self.window("Tervanta")
         wait_for(lambda: all(os.path.exists(os.path.join(folder, name)) for name in WRITTEN), "the batch's files")
         self.press(done, "Return")
+        # The main window ignores keys while the message is still up, as a busy machine may leave it.
+        wait_for(lambda: not self.visible("Tervanta"), "the message to close")
         self.press(self.window("Create batch"), "alt+F4")
         self.assertEqual(tervanta.wait(timeout=120), 0)
         from_window = self.take_written_files(folder)
