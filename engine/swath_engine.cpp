@@ -226,11 +226,11 @@ private:
 
 // Reads the bands, finds each output pixel's input pixel a strip of rows at a time and writes
 // every band of the strip through that map, the next strip being mapped while one is written.
-// The threads are shared out so that the run never uses more than it was given. While the bands
-// are read and inflated, as many threads as can share that, up to a quarter, read (which costs a
-// small part of finding their pixels) and the others map the first two strips. Then a thread for every four
-// bands, up to a quarter, writes each strip (a file takes one strip at a time, so more would only
-// wait) while the others map the next. One thread does one after the other.
+// The threads are shared out so that the run never uses more than it was given: as many as can
+// share reading the bands, up to a quarter, read them while the first two strips are mapped
+// (inflating costs a small part of finding the pixels), and a thread for every four bands, up
+// to a quarter, writes each strip while the next is mapped (a file takes one strip at a time,
+// so more would only wait); the others map. One thread does one thing after the other.
 std::string Reproject(const SwathParameters& parameters, SwathInput& input, const MapProjection& projection,
                       const RasterGrid& grid, unsigned threads, Outputs& outputs,
                       const std::function<void(const std::string&)>& say) {
@@ -268,8 +268,8 @@ std::string Reproject(const SwathParameters& parameters, SwathInput& input, cons
         std::jthread writing;
         if (pending && threads > 1) writing = std::jthread([&] { problem = write(*pending, writers); });
         if (pending && threads == 1) problem = write(*pending, 1);
-        resampler.MapRows(strip.firstRow, strip.rows, std::max(threads - (index < 2 ? readers : writers), 1u),
-                          maps[index % 2]);
+        const unsigned busy = std::max(index < 2 ? readers : 0u, pending ? writers : 0u);
+        resampler.MapRows(strip.firstRow, strip.rows, std::max(threads - busy, 1u), maps[index % 2]);
         if (writing.joinable()) writing.join();
         if (!problem.empty()) return problem;
         if (pending) report(*pending);
