@@ -295,13 +295,14 @@ TEST_F(BatchRunnerTest, EndsACallThatRunsPastTheStepTimeLimitAndFailsItsGranuleO
     Steer("hang-on.txt", GranuleName(1));
     Steer("spawn-child.txt", "");
     const BatchJob job = CreateJob();
-    const RunRecord run = Run(job, 3, {}, std::chrono::seconds(2));
+    // Long enough that the calls which do not hang finish within it on a busy machine, under Wine too.
+    const RunRecord run = Run(job, 3, {}, std::chrono::seconds(10));
 
     EXPECT_EQ(run.result.summary.toStdString(),
               "Finished: reprojected 2 of 3 granules, stacked 2 of 3. Failed: " + GranuleName(1) + " (reprojection).");
     ASSERT_EQ(run.result.failures.size(), 1);
-    EXPECT_EQ(run.result.failures[0].reason.toStdString(), "timed out after 0:00:02");
-    EXPECT_NE(Read(BatchRunner::LogPath(job, 1).toStdString()).find("[timed out after 0:00:02]"), std::string::npos);
+    EXPECT_EQ(run.result.failures[0].reason.toStdString(), "timed out after 0:00:10");
+    EXPECT_NE(Read(BatchRunner::LogPath(job, 1).toStdString()).find("[timed out after 0:00:10]"), std::string::npos);
     const CallRecord hung = CallsMentioning(GranuleName(1)).at(0);
     EXPECT_TRUE(ProcessEnds(hung.pid) && ProcessEnds(hung.childPid));
     EXPECT_TRUE(Exists(ParameterFile(1)));

@@ -34,6 +34,9 @@ KNOWN_STATUSES = {
 CRASH = re.compile(rb"^wine: (Unhandled .*?)(?:, starting debugger\.\.\.)?\r?$", re.MULTILINE)
 
 
+DRAIN_SECONDS = 10
+
+
 def run(arguments, environment=None):
     """Runs wine with arguments, passing on what the program prints; returns its exit status."""
     environment = dict(environment or os.environ, WINEQT_FORCE_STDERR_LOGGING="1")
@@ -53,13 +56,19 @@ def run(arguments, environment=None):
                 out.write(chunk)
                 out.flush()
 
-    readers = [threading.Thread(target=pass_on, args=(program.stdout, sys.stdout.buffer)),
-               threading.Thread(target=pass_on, args=(program.stderr, sys.stderr.buffer))]
+    readers = [threading.Thread(target=pass_on, args=(program.stdout, sys.stdout.buffer), daemon=True),
+               threading.Thread(target=pass_on, args=(program.stderr, sys.stderr.buffer), daemon=True)]
     for reader in readers:
         reader.start()
-    for reader in readers:
-        reader.join()
     status = program.wait()
+    # A process the program started and left running holds its output open: what the program
+    # printed is in by now, and the run ends with the program, not with what it left behind.
+    for reader in readers:
+        reader.join(timeout=DRAIN_SECONDS)
+    if any(reader.is_alive() for reader in readers):
+        with lock:
+            print("\n%s left processes running that still hold its output." % os.path.basename(arguments[0]),
+                  flush=True)
     crash = CRASH.search(printed)
     if crash:
         print("\n%s crashed under Wine: %s." % (os.path.basename(arguments[0]), crash.group(1).decode(errors="replace")),

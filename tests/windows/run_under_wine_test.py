@@ -18,7 +18,8 @@ NAME = "tervanta_silent_exit.exe"
 
 
 def run(*command):
-    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+    # Wine's debugger, which a crash starts, takes minutes on a busy machine.
+    return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=600)
 
 
 class RunUnderWine(unittest.TestCase):
