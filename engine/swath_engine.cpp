@@ -320,7 +320,8 @@ std::string RunSwathEngine(const SwathRun& run, const std::function<void(const s
     }
     const std::size_t bandCount = outputs.of.size();
     say("Reprojecting " + std::to_string(bandCount) + (bandCount == 1 ? " band" : " bands") + " onto " +
-        std::to_string(grid.width) + " x " + std::to_string(grid.height) + " pixels");
+        std::to_string(grid.width) + " x " + std::to_string(grid.height) + " pixels with " + std::to_string(threads) +
+        (threads == 1 ? " thread" : " threads"));
     if (std::string reason = Reproject(parameters, input, *projection, grid, threads, outputs, say); !reason.empty()) {
         return reason;
     }

@@ -1,7 +1,16 @@
 #include "swath/swath_command.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <thread>
+
+#if defined(_WIN32)
+#include <windows.h>
+#elif defined(__linux__)
+#include <sched.h>
+#endif
 
 #include "engine/swath_engine.h"
 #include "footprint/file_footprint.h"
@@ -15,7 +24,24 @@ constexpr std::string_view kUsage =
     "  -stack=FILE    the selected bands as one multi-band GeoTIFF, in the band mask's order,\n"
     "                 instead of one GeoTIFF a band\n"
     "  -keep-bands    with -stack, the band files too\n"
-    "  -threads=N     threads to use (every core by default)\n";
+    "  -threads=N     threads to use (by default one for every core this process may run on)\n";
+
+// The cores this process may run on: a Slurm task or a program started by taskset or with an
+// affinity sees its own share of the machine, not every core.
+unsigned AvailableCores() {
+#if defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+        return static_cast<unsigned>(std::popcount(static_cast<std::uint64_t>(process)));
+    }
+#elif defined(__linux__)
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+        return static_cast<unsigned>(CPU_COUNT(&cores));
+    }
+#endif
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
 
 bool TakeValue(std::string_view argument, std::string_view option, std::string_view& value) {
     if (!argument.starts_with(option)) return false;
@@ -27,7 +53,7 @@ bool TakeValue(std::string_view argument, std::string_view option, std::string_v
 
 int RunSwathCommand(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
     SwathRun run;
-    run.threads = std::max(std::thread::hardware_concurrency(), 1u);
+    run.threads = AvailableCores();
     bool haveParameters = false;
     for (const std::string_view argument : arguments) {
         std::string_view value;

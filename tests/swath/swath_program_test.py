@@ -105,6 +105,19 @@ class ReprojectsEveryProduct(SwathFixture):
             np.testing.assert_array_equal(planes[0], other)
 
 
+    def test_threads_default_to_the_cores_the_process_may_run_on(self):
+        if not shutil.which("taskset"):
+            self.skipTest("needs taskset (util-linux)")
+        prm = modis_granules.write_parameter_file(self.granule("MYD14"), projection="GEO", pixel_size="0.008")
+        for pinned, options, said in ((["taskset", "-c", "0"], [], "with 1 thread"),
+                                      (["taskset", "-c", "0"], ["-threads=3"], "with 3 threads")):
+            with self.subTest(options=options):
+                result = subprocess.run(pinned + PROGRAM + ["-pf=" + prm, *options], capture_output=True, text=True,
+                                        timeout=300)
+                self.assert_ran(result)
+                self.assertRegex(result.stdout, r"\nReprojecting 1 band onto \d+ x \d+ pixels %s\n" % said)
+
+
 class NamesAndStacksBands(SwathFixture):
     """swath2grid's band file names, the stack's plane order, the data type, nodata and CRS."""
 
