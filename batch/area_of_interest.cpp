@@ -48,8 +48,12 @@ std::optional<LonLatBox> AreaOfInterest(std::string_view westText, std::string_v
     const std::optional<double> east = Degrees(eastText, 180);
     const std::optional<double> south = Degrees(southText, 90);
     if (!west || !north || !east || !south) return std::nullopt;
-    return LonLatBox{std::min(*west, *east), std::max(*north, *south), std::max(*west, *east),
-                     std::min(*north, *south)};
+    return BoxBetweenCorners({*west, *north, *east, *south});
+}
+
+LonLatBox BoxBetweenCorners(const LonLatBox& corners) {
+    return {std::min(corners.west, corners.east), std::max(corners.north, corners.south),
+            std::max(corners.west, corners.east), std::min(corners.north, corners.south)};
 }
 
 }  // namespace tervanta

@@ -25,4 +25,8 @@ void SetCorners(BatchJob& job);
 std::optional<LonLatBox> AreaOfInterest(std::string_view west, std::string_view north, std::string_view east,
                                         std::string_view south);
 
+// The rectangle between two corners, as AreaOfInterest reads them: between the two longitudes
+// and between the two latitudes, whichever way round they were given.
+LonLatBox BoxBetweenCorners(const LonLatBox& corners);
+
 }  // namespace tervanta

@@ -39,6 +39,7 @@ public:
     std::uint32_t Scans() const { return rows_ / kDetectorsPerScan; }
     std::uint32_t ScanRows() const { return kDetectorsPerScan * factor_; }
     std::uint32_t Columns() const { return columns_ * factor_; }
+    std::uint32_t Factor() const { return factor_; }  // pixels a 1 km pixel, each way
 
     // The scan's pixel centres with a border of points half a pixel beyond its edges,
     // extrapolated, which outlines its footprint: (ScanRows() + 2) x (Columns() + 2) points,

@@ -118,7 +118,7 @@ SwathResampler::ScanPiece SwathResampler::PieceOf(std::uint32_t scan, std::uint3
                                                   std::vector<LonLat>& outline) const {
     constexpr double kNearPole = 80;  // degrees; a scan is 25 km across at most
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    const std::uint32_t factor = geolocation_.Columns() / geolocation_.MeasuredColumns();
+    const std::uint32_t factor = geolocation_.Factor();
     const std::uint32_t end = std::min(first + kPieceColumns * factor, geolocation_.Columns() + 1);
     ScanPiece piece{scan, first, end - first + 1, -kInfinity, kInfinity, -kInfinity, kInfinity};
     // Its quadrilaterals join pixels first - 1 to end - 1, which lie between these 1 km columns.
@@ -142,7 +142,7 @@ SwathResampler::ScanPiece SwathResampler::PieceOf(std::uint32_t scan, std::uint3
 }
 
 void SwathResampler::FindPieces(unsigned threads) {
-    const std::uint32_t factor = geolocation_.Columns() / geolocation_.MeasuredColumns();
+    const std::uint32_t factor = geolocation_.Factor();
     const std::uint32_t quads = geolocation_.Columns() + 1, perPiece = kPieceColumns * factor;
     const std::uint32_t perScan = (quads + perPiece - 1) / perPiece;
     pieces_.resize(std::size_t{geolocation_.Scans()} * perScan);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "batch/area_of_interest.h"
 #include "batch/ascii_text.h"
 #include "batch/batch_job.h"
 #include "batch/output_names.h"
@@ -19,14 +20,6 @@
 
 namespace tervanta {
 namespace {
-
-// The area of interest lies between its two longitudes and its two latitudes, whichever way round
-// they were typed, as Tervanta's map draws it and its runs leave granules out by it. Only a
-// granule's own bounding coordinates may run east across the antimeridian.
-LonLatBox BoxBetweenCorners(const LonLatBox& corners) {
-    return {std::min(corners.west, corners.east), std::max(corners.north, corners.south),
-            std::max(corners.west, corners.east), std::min(corners.north, corners.south)};
-}
 
 // The nearest-pixel map of this many output pixels (8 bytes each) is built at a time, in strips
 // of rows: the maps of the strip being written and of the one being mapped take 32 MB.
@@ -263,13 +256,14 @@ std::string Reproject(const SwathParameters& parameters, SwathInput& input, cons
     std::optional<MappedStrip> pending;
     for (std::uint32_t index = 0; index * stripRows < grid.height; ++index) {
         const std::uint32_t firstRow = index * stripRows;
-        const MappedStrip strip{firstRow, std::min(stripRows, grid.height - firstRow), &maps[index % 2]};
+        NearestMap& map = maps[index % 2];
+        const MappedStrip strip{firstRow, std::min(stripRows, grid.height - firstRow), &map};
         std::string problem;
         std::jthread writing;
         if (pending && threads > 1) writing = std::jthread([&] { problem = write(*pending, writers); });
         if (pending && threads == 1) problem = write(*pending, 1);
         const unsigned busy = std::max(index < 2 ? readers : 0u, pending ? writers : 0u);
-        resampler.MapRows(strip.firstRow, strip.rows, std::max(threads - busy, 1u), maps[index % 2]);
+        resampler.MapRows(strip.firstRow, strip.rows, std::max(threads - busy, 1u), map);
         if (writing.joinable()) writing.join();
         if (!problem.empty()) return problem;
         if (pending) report(*pending);
@@ -297,6 +291,8 @@ std::string RunSwathEngine(const SwathRun& run, const std::function<void(const s
         return parameters.inputFile + ": error reading BOUNDING COORDS from metadata (" + input.boundingBoxProblem +
                "); give the area of interest's corners instead";
     }
+    // The area of interest is read as Tervanta's map draws it and its runs leave granules out by
+    // it; only a granule's own bounding coordinates may run east across the antimeridian.
     const LonLatBox box = parameters.aoi ? BoxBetweenCorners(*parameters.aoi) : *input.boundingBox;
     std::optional<MapProjection> projection =
         MapProjection::Create(parameters.projection, parameters.projectionParameters);

@@ -42,8 +42,8 @@ InputReading ReadSwathInput(const SwathParameters& parameters, unsigned threads)
 // one compressed stream, which a second reader would inflate again from its start; else a band each.
 unsigned BandReaders(const SwathInput& input, unsigned threads);
 
-// The input's samples, read by up to BandReaders(input, threads) threads, each through a reader of its own; empty
-// on success, else the reason naming the file.
+// The input's samples, read by up to BandReaders(input, threads) threads, each through a reader
+// of its own; empty on success, else the reason naming the file.
 std::string ReadSwathBands(const SwathParameters& parameters, SwathInput& input, unsigned threads);
 
 }  // namespace tervanta

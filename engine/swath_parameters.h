@@ -10,14 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/footprint_geometry.h"
 #include "engine/projection.h"
 
 namespace tervanta {
-
-// A longitude/latitude rectangle, degrees.
-struct LonLatBox {
-    double west = 0, north = 0, east = 0, south = 0;
-};
 
 struct SwathParameters {
     std::string inputFile;        // INPUT_FILENAME, UTF-8
